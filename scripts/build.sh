@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Set-up and cross build: packages, dependencies (cached outside the work
+# tree), then the programs and tests. BUILD_DIR defaults to ./build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+"$ROOT/scripts/setup.sh"
+DEPS_PREFIX="$("$ROOT/scripts/build-deps.sh" | tail -n 1)"
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DNORBECK_DEPS_PREFIX="$DEPS_PREFIX" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="env;WINEPREFIX=$BUILD_DIR/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;/usr/lib/wine/wine64" \
+  "$@" >&2
+cmake --build "$BUILD_DIR" -j2 >&2

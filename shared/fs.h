@@ -1,0 +1,31 @@
+// File-system helpers on wide Windows paths. Status values only, never a
+// message: the callers decide what the user hears.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace norbeck {
+
+// Size of an existing file; -1 nothing there (or empty path); -2 a folder,
+// drive root or share root.
+int64_t QueryFileSize(const std::wstring& path);
+
+// 1 when the path has the kind ("file" or "directory", any case), -1 when
+// not, -2 for an unknown kind word.
+int CheckPathKind(const std::wstring& path, const std::wstring& kind);
+
+// Creates every missing folder up to the path's last backslash. 1 or 0.
+int CreateFolderChain(const std::wstring& path);
+
+// Creates one folder level; nonzero on success.
+int CreateFolder(const std::wstring& path);
+
+// Copies every file and subfolder of `source` into `destination`, overwriting
+// (also read-only files). 1 only when everything was copied; a failed entry
+// does not stop the walk.
+int CopyFolderTree(const std::wstring& source, const std::wstring& destination);
+
+// Clears the attributes (so a read-only file goes too) and deletes.
+int DeleteFileForced(const std::wstring& path);
+
+}  // namespace norbeck

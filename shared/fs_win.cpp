@@ -1,0 +1,131 @@
+#include <windows.h>
+#include <shlwapi.h>
+
+#include "fs.h"
+#include "path_text.h"
+
+namespace norbeck {
+
+static bool DriveExists(const std::wstring& root) {
+  return GetDriveTypeW(root.c_str()) > DRIVE_NO_ROOT_DIR;
+}
+
+int64_t QueryFileSize(const std::wstring& path) {
+  if (path.empty()) return -1;
+  std::wstring p = path;
+  if ((p.size() == 2 || p.size() == 3) && p[1] == L':') {
+    if (p.size() == 2) p += L'\\';
+    return DriveExists(p) ? -2 : -1;
+  }
+  while (!p.empty() && IsSlash(p.back())) p.pop_back();
+  if (p.empty()) return -1;
+
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(ApiPath(p).c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    FindClose(find);
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
+    return static_cast<int64_t>(
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  }
+  // Share roots ("\\server\share") and ".." cannot be listed, only asked.
+  if (p.compare(0, 2, L"\\\\") == 0 || p.compare(0, 2, L"//") == 0 ||
+      p.compare(0, 2, L"..") == 0) {
+    DWORD attributes = GetFileAttributesW(p.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? -2 : -1;
+    return DriveExists(p) ? -2 : -1;
+  }
+  return -1;
+}
+
+int CheckPathKind(const std::wstring& path, const std::wstring& kind) {
+  std::wstring word = kind;
+  if (!word.empty()) CharLowerW(&word[0]);
+  if (word == L"file") return QueryFileSize(path) >= 0 ? 1 : -1;
+  if (word == L"directory") return QueryFileSize(path) == -2 ? 1 : -1;
+  return -2;
+}
+
+int CreateFolder(const std::wstring& path) {
+  std::wstring p = path;
+  while (!p.empty() && (p.back() == L' ' || IsSlash(p.back()))) p.pop_back();
+  return CreateDirectoryW(ApiPath(p).c_str(), nullptr) ? 1 : 0;
+}
+
+int CreateFolderChain(const std::wstring& path) {
+  std::wstring p = NormalizeSeparators(path);
+  if (QueryFileSize(p) == -2) return 1;
+  std::wstring prefix;
+  bool first = true;
+  size_t start = 0;
+  for (size_t slash = p.find(L'\\'); slash != std::wstring::npos;
+       slash = p.find(L'\\', start)) {
+    prefix += p.substr(start, slash - start + 1);
+    start = slash + 1;
+    // The first prefix is a drive or the root; it is never ours to create.
+    if (first) {
+      first = false;
+      continue;
+    }
+    if (QueryFileSize(prefix) == -2) continue;
+    if (!CreateFolder(prefix)) return 0;
+  }
+  return 1;
+}
+
+static int CopyTree(const std::wstring& source, const std::wstring& destination) {
+  std::wstring dst = destination;
+  if (!dst.empty() && dst.back() == L'\\') dst.pop_back();
+  std::wstring src = WithTrailingBackslash(source);
+  std::wstring search = src + L"*.*";
+
+  bool destinationExists = false;
+  WIN32_FIND_DATAW data;
+  HANDLE probe = FindFirstFileW(ApiPath(dst).c_str(), &data);
+  if (probe != INVALID_HANDLE_VALUE) {
+    destinationExists = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    FindClose(probe);
+  }
+
+  HANDLE find = FindFirstFileW(ApiPath(search).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  if (!destinationExists && (dst.empty() || dst.back() != L':')) {
+    if (!CreateDirectoryW(ApiPath(destination).c_str(), nullptr)) {
+      FindClose(find);
+      return 0;
+    }
+  }
+
+  std::wstring dstFolder = WithTrailingBackslash(dst);
+  int result = 1;
+  do {
+    const std::wstring name = data.cFileName;
+    const std::wstring from = src + name;
+    const std::wstring to = dstFolder + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (name == L"." || name == L"..") continue;
+      result &= CopyTree(from, to);
+    } else if (PathMatchSpecW(name.c_str(), L"*.*")) {
+      const std::wstring apiTo = ApiPath(to);
+      // A read-only or hidden file already there would refuse the copy.
+      SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+      result &= CopyFileW(ApiPath(from).c_str(), apiTo.c_str(), FALSE) ? 1 : 0;
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return result;
+}
+
+int CopyFolderTree(const std::wstring& source, const std::wstring& destination) {
+  if (source.empty() || destination.empty()) return 0;
+  return CopyTree(source, destination);
+}
+
+int DeleteFileForced(const std::wstring& path) {
+  std::wstring p = ApiPath(path);
+  SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(p.c_str()) ? 1 : 0;
+}
+
+}  // namespace norbeck

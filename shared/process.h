@@ -1,0 +1,20 @@
+// The process's own command line and starting other programs (Win32 edge).
+#pragma once
+#include <string>
+
+namespace norbeck {
+
+enum class ShowMode { Normal, Hidden };
+
+std::wstring OwnCommandLine();
+int CountArguments();
+std::wstring GetArgument(int index);
+std::wstring JoinArguments();
+
+// Starts a program without waiting for it: CreateProcessW, and the shell when
+// that fails. An empty working folder means the caller's current folder.
+// 1 when started, 0 when not.
+int StartProgram(const std::wstring& program, const std::wstring& parameters,
+                 const std::wstring& workingFolder, ShowMode mode);
+
+}  // namespace norbeck

@@ -1,0 +1,46 @@
+#include "read_number.h"
+
+namespace norbeck {
+
+static int DigitValue(wchar_t c, int base) {
+  int v;
+  if (c >= L'0' && c <= L'9')
+    v = c - L'0';
+  else if (c >= L'a' && c <= L'f')
+    v = c - L'a' + 10;
+  else if (c >= L'A' && c <= L'F')
+    v = c - L'A' + 10;
+  else
+    return -1;
+  return v < base ? v : -1;
+}
+
+int64_t ReadNumber(const std::wstring& text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && (text[i] == L' ' || text[i] == L'\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == L'-' || text[i] == L'+')) {
+    negative = text[i] == L'-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && text[i] == L'$') {
+    base = 16;
+    ++i;
+  } else if (i < n && text[i] == L'%') {
+    base = 2;
+    ++i;
+  }
+  // Unsigned arithmetic wraps by definition; signed overflow would not.
+  uint64_t value = 0;
+  for (; i < n; ++i) {
+    int d = DigitValue(text[i], base);
+    if (d < 0) break;
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  }
+  if (negative) value = 0 - value;
+  return static_cast<int64_t>(value);
+}
+
+}  // namespace norbeck

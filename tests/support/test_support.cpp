@@ -1,0 +1,287 @@
+#include "test_support.h"
+
+#include <chrono>
+#include <thread>
+
+namespace testing_support {
+
+const wchar_t* const kUnset = L"\x01";
+
+std::wstring Widen(const std::string& s) {
+  if (s.empty()) return L"";
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  if (w.empty()) return "";
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring FromUnix(const std::string& unixPath) {
+  std::wstring w = L"Z:" + Widen(unixPath);
+  for (auto& c : w)
+    if (c == L'/') c = L'\\';
+  return w;
+}
+
+std::wstring BuiltNorbeck() { return FromUnix(NORBECK_EXE); }
+std::wstring BuiltStandIn() { return FromUnix(STANDIN_EXE); }
+
+static void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = d.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring p = folder + name;
+      SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(p + L"\\");
+      else
+        DeleteFileW(p.c_str());
+    } while (FindNextFileW(h, &d));
+    FindClose(h);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring ScratchFolder(const std::wstring& name) {
+  std::wstring root = FromUnix(TEST_SCRATCH_ROOT) + L"\\";
+  MakeFolders(root);
+  std::wstring folder = root + name + L"\\";
+  RemoveTree(folder);
+  MakeFolders(folder);
+  return folder;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == bytes.size();
+}
+
+bool ReadBytes(const std::wstring& path, std::string* bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bytes->clear();
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes->append(buffer, got);
+  CloseHandle(h);
+  return true;
+}
+
+bool IsFolder(const std::wstring& path) {
+  DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolders(const std::wstring& path) {
+  for (size_t i = 3; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\') {
+      std::wstring prefix = path.substr(0, i);
+      if (!IsFolder(prefix) && !CreateDirectoryW(prefix.c_str(), nullptr)) return false;
+    }
+  }
+  return true;
+}
+
+bool CopyOne(const std::wstring& from, const std::wstring& to) {
+  return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+static void SnapshotInto(const std::wstring& folder, const std::wstring& rel,
+                         std::map<std::wstring, std::string>* out) {
+  WIN32_FIND_DATAW d;
+  HANDLE h = FindFirstFileW((folder + rel + L"*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = d.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      (*out)[rel + name + L"\\"] = "<dir>";
+      SnapshotInto(folder, rel + name + L"\\", out);
+    } else {
+      std::string bytes;
+      ReadBytes(folder + rel + name, &bytes);
+      (*out)[rel + name] = bytes;
+    }
+  } while (FindNextFileW(h, &d));
+  FindClose(h);
+}
+
+std::map<std::wstring, std::string> Snapshot(const std::wstring& folder) {
+  std::map<std::wstring, std::string> out;
+  SnapshotInto(folder, L"", &out);
+  return out;
+}
+
+static std::vector<wchar_t> BuildEnvironment(const EnvChanges& changes) {
+  std::map<std::wstring, std::wstring> vars;  // upper-cased key -> "Key=Value"
+  wchar_t* block = GetEnvironmentStringsW();
+  for (wchar_t* p = block; *p; p += wcslen(p) + 1) {
+    std::wstring entry = p;
+    size_t eq = entry.find(L'=', 1);
+    if (eq == std::wstring::npos) continue;
+    std::wstring key = entry.substr(0, eq);
+    std::wstring upper = key;
+    CharUpperW(&upper[0]);
+    vars[upper] = entry;
+  }
+  FreeEnvironmentStringsW(block);
+  for (const auto& [key, value] : changes) {
+    std::wstring upper = key;
+    CharUpperW(&upper[0]);
+    if (value == kUnset)
+      vars.erase(upper);
+    else
+      vars[upper] = key + L"=" + value;
+  }
+  std::vector<wchar_t> out;
+  for (const auto& [upper, entry] : vars) {
+    out.insert(out.end(), entry.begin(), entry.end());
+    out.push_back(L'\0');
+  }
+  out.push_back(L'\0');
+  return out;
+}
+
+struct FindBox {
+  DWORD pid;
+  HWND found;
+};
+
+static BOOL CALLBACK FindBoxOfProcess(HWND hwnd, LPARAM lp) {
+  FindBox* f = reinterpret_cast<FindBox*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(hwnd, cls, 64);
+  if (pid == f->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd)) {
+    f->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static BOOL CALLBACK FindIcon(HWND child, LPARAM lp) {
+  wchar_t cls[64] = {};
+  GetClassNameW(child, cls, 64);
+  LONG style = GetWindowLongW(child, GWL_STYLE);
+  if (_wcsicmp(cls, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON &&
+      IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+    *reinterpret_cast<bool*>(lp) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static SeenMessage ReadAndClose(HWND box) {
+  SeenMessage m;
+  wchar_t buffer[8192] = {};
+  GetWindowTextW(box, buffer, 8192);
+  m.title = buffer;
+  // 0xFFFF is the message text's control in the standard message box.
+  buffer[0] = 0;
+  GetDlgItemTextW(box, 0xFFFF, buffer, 8192);
+  m.text = buffer;
+  EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&m.hasIcon));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return m;
+}
+
+RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
+                     const std::wstring& workingFolder, const EnvChanges& env,
+                     double seconds) {
+  RunResult result;
+  std::wstring line = L"\"" + exe + L"\"";
+  if (!arguments.empty()) line += L" " + arguments;
+  std::vector<wchar_t> cmd(line.begin(), line.end());
+  cmd.push_back(0);
+  std::vector<wchar_t> block = BuildEnvironment(env);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, block.data(),
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
+    return result;
+  result.started = true;
+  CloseHandle(pi.hThread);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds((long long)(seconds * 1000));
+  HWND lastBox = nullptr;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
+      result.exited = true;
+      break;
+    }
+    FindBox f{pi.dwProcessId, nullptr};
+    EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&f));
+    if (f.found && f.found != lastBox) {
+      // Give the box a moment to fill in its text before reading it.
+      Sleep(200);
+      result.messages.push_back(ReadAndClose(f.found));
+      lastBox = f.found;
+    }
+  }
+  if (!result.exited) {
+    TerminateProcess(pi.hProcess, 99);
+    WaitForSingleObject(pi.hProcess, 5000);
+  }
+  GetExitCodeProcess(pi.hProcess, &result.exitCode);
+  CloseHandle(pi.hProcess);
+  return result;
+}
+
+bool WaitForFile(const std::wstring& path, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds((long long)(seconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Exists(path)) return true;
+    Sleep(25);
+  }
+  return Exists(path);
+}
+
+bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record, double seconds) {
+  if (!WaitForFile(folder + L"record.txt", seconds)) return false;
+  std::string bytes;
+  if (!ReadBytes(folder + L"record.txt", &bytes)) return false;
+  std::wstring text = Widen(bytes);
+  *record = TargetRecord();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = text.substr(start, end - start);
+    start = end + 1;
+    size_t eq = line.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    std::wstring key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == L"cmdline") record->commandLine = value;
+    else if (key == L"cwd") record->cwd = value;
+    else if (key == L"APPDATA") record->appData = value;
+    else if (key == L"LOCALAPPDATA") record->localAppData = value;
+    else if (key == L"arg") record->args.push_back(value);
+  }
+  return true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,69 @@
+// Helpers for tests that run under Wine: scratch folders, files, and running
+// the real launcher with a bounded wait while watching for its message boxes.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+std::wstring Widen(const std::string& s);
+std::string Narrow(const std::wstring& w);
+
+// A Unix path of the build as Wine sees it (drive Z: maps to /).
+std::wstring FromUnix(const std::string& unixPath);
+
+std::wstring BuiltNorbeck();
+std::wstring BuiltStandIn();
+
+// A fresh, empty scratch folder for one test, ending in a backslash.
+std::wstring ScratchFolder(const std::wstring& name);
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+bool ReadBytes(const std::wstring& path, std::string* bytes);
+bool IsFolder(const std::wstring& path);
+bool Exists(const std::wstring& path);
+bool MakeFolders(const std::wstring& path);  // like mkdir -p
+bool CopyOne(const std::wstring& from, const std::wstring& to);
+
+// Every file below a folder, relative path -> contents.
+std::map<std::wstring, std::string> Snapshot(const std::wstring& folder);
+
+struct SeenMessage {
+  std::wstring title;
+  std::wstring text;
+  bool hasIcon = false;
+};
+
+struct RunResult {
+  bool started = false;
+  bool exited = false;  // within the deadline
+  DWORD exitCode = 0xFFFFFFFF;
+  std::vector<SeenMessage> messages;
+};
+
+// Environment changes for a run: a value of nullopt-like "\x01" unsets.
+using EnvChanges = std::map<std::wstring, std::wstring>;
+extern const wchar_t* const kUnset;
+
+// Runs a program with the given raw command-line tail, working folder and
+// environment changes; closes (with OK) every message box it shows, and
+// gives up after `seconds`.
+RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
+                     const std::wstring& workingFolder, const EnvChanges& env,
+                     double seconds = 30);
+
+// Waits, bounded, for a file to appear.
+bool WaitForFile(const std::wstring& path, double seconds = 20);
+
+// The stand-in target's record, parsed.
+struct TargetRecord {
+  std::wstring commandLine, cwd, appData, localAppData;
+  std::vector<std::wstring> args;
+};
+bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record,
+                      double seconds = 20);
+
+}  // namespace testing_support
