@@ -270,18 +270,27 @@ TEST(Launcher, StartedThroughAnExtendedLengthPath) {
   EXPECT_EQ(rec.cwd + L"\\", s.app);
 }
 
-TEST(Launcher, WorksInAFolderLongerThanTheClassicPathLimit) {
+TEST(Launcher, PortableDataDeeperThanTheClassicPathLimitIsCopiedWhole) {
+  // Windows (and Wine) cannot start a program whose own path is longer than
+  // the classic limit, so the launcher and Cura lie just inside it while the
+  // portable folders and the copied data reach well beyond it.
+  std::wstring root = ScratchFolder(L"long_path");
   std::wstring deep;
-  for (int i = 0; i < 6; ++i) deep += L"Cura " + std::wstring(45, wchar_t(L'a' + i)) + L"\\";
+  while (root.size() + deep.size() < 210) deep += L"Cura " + std::wstring(20, L'x') + L"\\";
   Scene s = MakeScene(L"long_path", {L"Ultimaker-Cura.exe"}, deep);
-  ASSERT_GT((s.app + L"portable\\roaming\\").size(), 300u);
-  WriteCuraData(s.roaming, "roaming");
+  ASSERT_LT((s.app + L"Ultimaker-Cura.exe").size(), 260u);
+  std::wstring data = L"cura\\" + std::wstring(40, L'd') + L"\\" + std::wstring(40, L'e') + L"\\";
+  ASSERT_TRUE(MakeFolders(s.roaming + data));
+  ASSERT_TRUE(WriteBytes(s.roaming + data + L"machine.cfg", "deep"));
+  ASSERT_GT((s.app + L"portable\\roaming\\" + data + L"machine.cfg").size(), 300u);
   RunResult r = RunIn(s, L"\"a model.stl\"");
   EXPECT_TRUE(r.messages.empty());
   TargetRecord rec;
   ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
   EXPECT_EQ(rec.appData, s.app + L"portable\\roaming\\");
   EXPECT_EQ(rec.args, std::vector<std::wstring>{L"a model.stl"});
-  EXPECT_EQ(Snapshot(L"\\\\?\\" + s.app + L"portable\\roaming\\cura\\"),
-            Snapshot(s.roaming + L"cura\\"));
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(s.app + L"portable\\roaming\\" + data + L"machine.cfg", &bytes));
+  EXPECT_EQ(bytes, "deep");
+  EXPECT_EQ(Snapshot(s.app + L"portable\\roaming\\cura\\"), Snapshot(s.roaming + L"cura\\"));
 }

@@ -3,7 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "path_text.h"
+
 namespace testing_support {
+
+// Fixtures may lie deeper than the classic path limit.
+static std::wstring Api(const std::wstring& p) { return norbeck::ApiPath(p); }
 
 const wchar_t* const kUnset = L"\x01";
 
@@ -35,21 +40,21 @@ std::wstring BuiltStandIn() { return FromUnix(STANDIN_EXE); }
 
 static void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW d;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &d);
+  HANDLE h = FindFirstFileW(Api((folder + L"*")).c_str(), &d);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       std::wstring name = d.cFileName;
       if (name == L"." || name == L"..") continue;
       std::wstring p = folder + name;
-      SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(Api(p).c_str(), FILE_ATTRIBUTE_NORMAL);
       if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(p + L"\\");
       else
-        DeleteFileW(p.c_str());
+        DeleteFileW(Api(p).c_str());
     } while (FindNextFileW(h, &d));
     FindClose(h);
   }
-  RemoveDirectoryW(folder.c_str());
+  RemoveDirectoryW(Api(folder).c_str());
 }
 
 std::wstring ScratchFolder(const std::wstring& name) {
@@ -62,7 +67,7 @@ std::wstring ScratchFolder(const std::wstring& name) {
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(Api(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -72,7 +77,7 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 bool ReadBytes(const std::wstring& path, std::string* bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  HANDLE h = CreateFileW(Api(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bytes->clear();
@@ -84,32 +89,32 @@ bool ReadBytes(const std::wstring& path, std::string* bytes) {
 }
 
 bool IsFolder(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
+  DWORD a = GetFileAttributesW(Api(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Api(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeFolders(const std::wstring& path) {
   for (size_t i = 3; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == L'\\') {
       std::wstring prefix = path.substr(0, i);
-      if (!IsFolder(prefix) && !CreateDirectoryW(prefix.c_str(), nullptr)) return false;
+      if (!IsFolder(prefix) && !CreateDirectoryW(Api(prefix).c_str(), nullptr)) return false;
     }
   }
   return true;
 }
 
 bool CopyOne(const std::wstring& from, const std::wstring& to) {
-  return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileW(Api(from).c_str(), Api(to).c_str(), FALSE) != 0;
 }
 
 static void SnapshotInto(const std::wstring& folder, const std::wstring& rel,
                          std::map<std::wstring, std::string>* out) {
   WIN32_FIND_DATAW d;
-  HANDLE h = FindFirstFileW((folder + rel + L"*").c_str(), &d);
+  HANDLE h = FindFirstFileW(Api((folder + rel + L"*")).c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
     std::wstring name = d.cFileName;
@@ -210,7 +215,7 @@ RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
                      const std::wstring& workingFolder, const EnvChanges& env,
                      double seconds) {
   RunResult result;
-  std::wstring line = L"\"" + exe + L"\"";
+  std::wstring line = L"\"" + Api(exe) + L"\"";
   if (!arguments.empty()) line += L" " + arguments;
   std::vector<wchar_t> cmd(line.begin(), line.end());
   cmd.push_back(0);
