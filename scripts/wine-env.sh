@@ -18,7 +18,7 @@ wine_env_start() {
   # Helpers of the first wine process keep its stdout open; starting the
   # server and a first program with stdio detached keeps captured output of
   # later runs from stalling.
-  wineserver -p </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
   if [ -z "${NORBECK_KEEP_DISPLAY:-}" ]; then

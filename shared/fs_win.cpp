@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <shlwapi.h>
 
 #include "fs.h"
 #include "path_text.h"
@@ -106,7 +105,8 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (name == L"." || name == L"..") continue;
       result &= CopyTree(from, to);
-    } else if (PathMatchSpecW(name.c_str(), L"*.*")) {
+    } else {
+      // Every file name is copied, with or without a dot.
       const std::wstring apiTo = ApiPath(to);
       // A read-only or hidden file already there would refuse the copy.
       SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <vector>
@@ -49,6 +50,22 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
     if (slash != std::wstring::npos && slash != 0)
       shellFolder = program.substr(0, slash + 1);
   }
+  // The shell is loaded only for this rare fallback: a launcher that imports
+  // shell32 and COM pays for loading them on every start, before Cura starts.
+  HMODULE shell32 = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE ole32 = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!shell32 || !ole32) {
+    if (shell32) FreeLibrary(shell32);
+    if (ole32) FreeLibrary(ole32);
+    return 0;
+  }
+  auto shellExecuteEx = reinterpret_cast<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(
+      reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExW")));
+  auto coInitialize = reinterpret_cast<HRESULT(WINAPI*)(void*)>(
+      reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitialize")));
+  // The shell may hand the start to COM objects on this thread.
+  HRESULT com = coInitialize ? coInitialize(nullptr) : E_FAIL;
+
   SHELLEXECUTEINFOW shell = {};
   shell.cbSize = sizeof(shell);
   shell.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -56,9 +73,14 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
   shell.lpParameters = parameters.c_str();
   shell.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
   shell.nShow = show;
-  if (!ShellExecuteExW(&shell)) return 0;
-  if (shell.hProcess) CloseHandle(shell.hProcess);
-  return 1;
+  BOOL started = shellExecuteEx ? shellExecuteEx(&shell) : FALSE;
+  if (started && shell.hProcess) CloseHandle(shell.hProcess);
+  auto coUninitialize = reinterpret_cast<void(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(ole32, "CoUninitialize")));
+  if (SUCCEEDED(com) && coUninitialize) coUninitialize();
+  FreeLibrary(shell32);
+  FreeLibrary(ole32);
+  return started ? 1 : 0;
 }
 
 }  // namespace norbeck
