@@ -4,7 +4,7 @@
 # Needs BUILD_DIR. Exports WINEPREFIX, WINEDEBUG, DISPLAY, WINE.
 
 WINE=/usr/lib/wine/wine64
-export WINEPREFIX="$BUILD_DIR/wineprefix"
+export WINEPREFIX="${NORBECK_WINEPREFIX:-$BUILD_DIR/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
