@@ -9,6 +9,29 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 wine_env_start() {
+  # The display comes first: Wine's desktop process, started with the first
+  # program, keeps the display it was started with.
+  if [ -z "${NORBECK_KEEP_DISPLAY:-}" ]; then
+    local fdfile
+    fdfile="$(mktemp)"
+    # Xvfb picks a free display itself and reports it, so parallel runs
+    # never collide.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 200); do
+      [ -s "$fdfile" ] && break
+      sleep 0.05
+    done
+    if [ ! -s "$fdfile" ]; then
+      echo "Xvfb did not start" >&2
+      return 1
+    fi
+    export DISPLAY=":$(tr -d '\n' <"$fdfile")"
+    rm -f "$fdfile"
+  fi
+  trap wine_env_stop EXIT
+
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "creating Wine prefix $WINEPREFIX" >&2
     mkdir -p "$WINEPREFIX"
@@ -20,22 +43,6 @@ wine_env_start() {
   # later runs from stalling.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
-
-  if [ -z "${NORBECK_KEEP_DISPLAY:-}" ]; then
-    local n
-    for n in 91 92 93 94 95 96 97 98; do
-      if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-    done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.05
-    done
-  fi
-  trap wine_env_stop EXIT
 }
 
 wine_env_stop() {
