@@ -232,6 +232,21 @@ TEST(Launcher, PortableFolderThatCannotBeCreatedShowsMessageA) {
   EXPECT_EQ(bytes, "a file in the way");
 }
 
+TEST(Launcher, WriteProtectedStickShowsMessageA) {
+  const std::wstring stick = ReadOnlyStick();
+  ASSERT_TRUE(Exists(stick + L"Norbeck.exe")) << "the read-only stick was not set up";
+  std::wstring root = ScratchFolder(L"message_a_stick");
+  EnvChanges env{{L"LOCALAPPDATA", root + L"Local"}, {L"APPDATA", root + L"Roaming"}};
+  RunResult r = RunProgram(stick + L"Norbeck.exe", L"", root, env);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0u);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text, kMessageA);
+  EXPECT_FALSE(r.messages[0].hasIcon);
+  EXPECT_FALSE(Exists(stick + L"portable"));
+  EXPECT_FALSE(Exists(stick + L"record.txt"));
+}
+
 TEST(Launcher, FailedCopyShowsMessageBAndKeepsWhatWasCopied) {
   Scene s = MakeScene(L"message_b", {L"Cura.exe"});
   WriteCuraData(s.local, "local");

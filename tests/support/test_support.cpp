@@ -37,6 +37,7 @@ std::wstring FromUnix(const std::string& unixPath) {
 
 std::wstring BuiltNorbeck() { return FromUnix(NORBECK_EXE); }
 std::wstring BuiltStandIn() { return FromUnix(STANDIN_EXE); }
+std::wstring ReadOnlyStick() { return FromUnix(RO_STICK_DIR) + L"\\"; }
 
 static void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW d;

@@ -18,6 +18,9 @@ std::wstring FromUnix(const std::string& unixPath);
 std::wstring BuiltNorbeck();
 std::wstring BuiltStandIn();
 
+// A read-only file system holding Norbeck.exe and Cura.exe, made by ctest.
+std::wstring ReadOnlyStick();
+
 // A fresh, empty scratch folder for one test, ending in a backslash.
 std::wstring ScratchFolder(const std::wstring& name);
 
