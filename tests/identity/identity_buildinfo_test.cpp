@@ -1,0 +1,124 @@
+// "Norbeck.exe buildinfo" under Wine, observed from outside: the file it
+// leaves in its current directory, and that no target starts.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The ident is the MD5-derived one of "Norbeck", computed outside the project.
+const char kBuildInfo[] =
+    "{\"name\":\"Norbeck\",\"version\":\"23.217.1165\",\"ident\":\"0bc8a54c\"}";
+
+struct Install {
+  std::wstring root;  // the current directory of the runs
+  std::wstring app;   // the Cura folder with the launcher and a target
+  std::wstring launcher;
+  EnvChanges env;
+};
+
+Install MakeInstall(const std::wstring& name, const std::wstring& launcherName = L"Norbeck.exe") {
+  Install in;
+  in.root = ScratchFolder(name);
+  in.app = in.root + L"Cura\\";
+  in.launcher = in.app + launcherName;
+  EXPECT_TRUE(MakeFolders(in.app));
+  EXPECT_TRUE(MakeFolders(in.root + L"real\\Local"));
+  EXPECT_TRUE(MakeFolders(in.root + L"real\\Roaming"));
+  EXPECT_TRUE(CopyOne(BuiltNorbeck(), in.launcher));
+  EXPECT_TRUE(CopyOne(BuiltStandIn(), in.app + L"Cura.exe"));
+  in.env[L"LOCALAPPDATA"] = in.root + L"real\\Local";
+  in.env[L"APPDATA"] = in.root + L"real\\Roaming";
+  return in;
+}
+
+RunResult RunLauncher(const Install& in, const std::wstring& args, const EnvChanges& extra = {}) {
+  EnvChanges env = in.env;
+  for (const auto& [k, v] : extra) env[k] = v;
+  RunResult r = RunProgram(in.launcher, args, in.root, env);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.exited) << "the launcher did not end in time";
+  EXPECT_EQ(r.exitCode, 0u);
+  return r;
+}
+
+}  // namespace
+
+TEST(BuildInfo, WritesExactlyTheOneLineIntoTheCurrentDirectory) {
+  ASSERT_EQ(sizeof kBuildInfo - 1, 61u);
+  const struct {
+    const char* name;
+    const wchar_t* launcherName;
+    const wchar_t* args;
+    const char* oldFile;  // nullptr: none there before
+    DWORD oldAttributes;
+    EnvChanges env;
+    const wchar_t* fileName;
+  } cases[] = {
+      {"plain", L"Norbeck.exe", L"buildinfo", nullptr, 0, {}, L"Norbeck.build"},
+      {"further arguments", L"Norbeck.exe", L"buildinfo model.stl \"x y\"", nullptr, 0, {},
+       L"Norbeck.build"},
+      {"quoted command", L"Norbeck.exe", L"\"buildinfo\"", nullptr, 0, {}, L"Norbeck.build"},
+      {"old longer read-only file", L"Norbeck.exe", L"buildinfo",
+       "{\"name\":\"Old\",\"version\":\"1.1.1\",\"ident\":\"00000000\",\"padding\":\"xxxxxxxxxxxxx\"}\r\n",
+       FILE_ATTRIBUTE_READONLY, {}, L"Norbeck.build"},
+      {"old hidden system file", L"Norbeck.exe", L"buildinfo", "short",
+       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, {},
+       L"Norbeck.build"},
+      {"far time zone", L"Norbeck.exe", L"buildinfo", nullptr, 0,
+       {{L"TZ", L"Pacific/Kiritimati"}}, L"Norbeck.build"},
+      {"renamed launcher", L"Cura Portable.exe", L"buildinfo", nullptr, 0, {},
+       L"Cura Portable.build"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install in = MakeInstall(L"buildinfo_file", c.launcherName);
+    const std::wstring file = in.root + c.fileName;
+    if (c.oldFile != nullptr) {
+      ASSERT_TRUE(WriteBytes(file, c.oldFile));
+      ASSERT_TRUE(SetFileAttributesW(file.c_str(), c.oldAttributes));
+    }
+    RunResult r = RunLauncher(in, c.args, c.env);
+    EXPECT_TRUE(r.messages.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(file, &bytes));
+    EXPECT_EQ(bytes, kBuildInfo);
+    EXPECT_FALSE(Exists(in.app + c.fileName));
+    EXPECT_FALSE(WaitForFile(in.app + L"record.txt", 1.0)) << "a target was started";
+    EXPECT_FALSE(Exists(in.app + L"portable"));
+  }
+}
+
+TEST(BuildInfo, AFolderOfThatNameIsLeftAlone) {
+  Install in = MakeInstall(L"buildinfo_folder");
+  ASSERT_TRUE(MakeFolders(in.root + L"Norbeck.build\\inner"));
+  ASSERT_TRUE(WriteBytes(in.root + L"Norbeck.build\\keep.txt", "kept"));
+  const auto before = Snapshot(in.root + L"Norbeck.build\\");
+  RunResult r = RunLauncher(in, L"buildinfo");
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_TRUE(IsFolder(in.root + L"Norbeck.build"));
+  EXPECT_EQ(Snapshot(in.root + L"Norbeck.build\\"), before);
+  EXPECT_FALSE(WaitForFile(in.app + L"record.txt", 1.0)) << "a target was started";
+}
+
+TEST(BuildInfo, AnyOtherFirstArgumentIsForwarded) {
+  const wchar_t* const args[] = {L"BuildInfo", L"BUILDINFO", L"buildinfo2", L"xbuildinfo",
+                                 L"buildinfo.", L"\"buildinfo \""};
+  Install in = MakeInstall(L"buildinfo_forwarded");
+  for (const wchar_t* arg : args) {
+    SCOPED_TRACE(Narrow(arg));
+    DeleteFileW((in.app + L"record.txt").c_str());
+    RunResult r = RunLauncher(in, arg);
+    EXPECT_TRUE(r.messages.empty());
+    TargetRecord rec;
+    ASSERT_TRUE(ReadTargetRecord(in.app, &rec));
+    ASSERT_EQ(rec.args.size(), 1u) << Narrow(rec.commandLine);
+    std::wstring expected = arg;
+    if (expected.front() == L'"') expected = expected.substr(1, expected.size() - 2);
+    EXPECT_EQ(rec.args[0], expected);
+    EXPECT_FALSE(Exists(in.root + L"Norbeck.build"));
+    EXPECT_FALSE(Exists(in.app + L"Norbeck.build"));
+  }
+}
