@@ -1,0 +1,179 @@
+#include <windows.h>
+#include <wincrypt.h>
+#define SECURITY_WIN32
+#include <schannel.h>
+#include <security.h>
+
+#include <curl/curl.h>
+
+#include <new>
+#include <string>
+
+#include "text_convert.h"
+#include "update_query.h"
+
+namespace norbeck {
+
+namespace {
+
+const char kUserAgent[] = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
+const size_t kAnswerStartBytes = 512 * 1024;
+const long kDownloadBufferBytes = 256 * 1024;
+
+// The host of the hop about to be requested, as the certificate must name it.
+std::wstring CurrentHost(CURL* curl) {
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
+    return std::wstring();
+  std::wstring host;
+  CURLU* parsed = curl_url();
+  char* part = nullptr;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    std::string h(part);
+    // "host." names the same host; certificates never carry the final dot.
+    if (!h.empty() && h.back() == '.') h.pop_back();
+    host = FromUtf8(h.data(), h.size());
+  }
+  curl_free(part);
+  curl_url_cleanup(parsed);
+  return host;
+}
+
+bool ChainIsTrusted(PCCERT_CONTEXT cert, const std::wstring& host) {
+  LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
+  CERT_CHAIN_PARA chainPara = {};
+  chainPara.cbSize = sizeof(chainPara);
+  chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
+  chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &chainPara, 0, nullptr,
+                               &chain))
+    return false;
+  // Wine's SSL policy passes a chain that ends at an unknown root, so the
+  // chain's own verdict is required too. Time nesting of the issuers does not
+  // matter for trust.
+  bool trusted = (chain->TrustStatus.dwErrorStatus & ~DWORD(CERT_TRUST_IS_NOT_TIME_NESTED)) == 0;
+  if (trusted) {
+    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
+    ssl.cbSize = sizeof(ssl);
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    CERT_CHAIN_POLICY_PARA policyPara = {};
+    policyPara.cbSize = sizeof(policyPara);
+    policyPara.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS status = {};
+    status.cbSize = sizeof(status);
+    trusted = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policyPara, &status) &&
+              status.dwError == 0;
+  }
+  CertFreeCertificateChain(chain);
+  return trusted;
+}
+
+// Runs after the TLS handshake and before a request is sent, on every hop and
+// reused connection: the last moment at which refusing sends nothing.
+int CheckServer(void* clientp, char*, char*, int, int) {
+  CURL* curl = static_cast<CURL*>(clientp);
+  curl_tlssessioninfo* session = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || !session ||
+      session->backend != CURLSSLBACKEND_SCHANNEL || !session->internals)
+    return CURL_PREREQFUNC_ABORT;
+  const std::wstring host = CurrentHost(curl);
+  if (host.empty()) return CURL_PREREQFUNC_ABORT;
+  PCCERT_CONTEXT cert = nullptr;
+  if (QueryContextAttributesW(static_cast<CtxtHandle*>(session->internals),
+                              SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK ||
+      !cert)
+    return CURL_PREREQFUNC_ABORT;
+  const bool trusted = ChainIsTrusted(cert, host);
+  CertFreeCertificateContext(cert);
+  return trusted ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+CURL* OpenTransfer(const std::wstring& url, curl_write_callback write, void* data) {
+  static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialized) return nullptr;
+  CURL* curl = curl_easy_init();
+  if (!curl) return nullptr;
+  const std::string address = ToCodePage(url, CP_ACP);
+  bool ok = curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, CheckServer) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_PREREQDATA, curl) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, data) == CURLE_OK;
+  if (!ok) {
+    // Refusing to run without the checks is safer than running without them.
+    curl_easy_cleanup(curl);
+    return nullptr;
+  }
+  return curl;
+}
+
+size_t CollectAnswer(char* piece, size_t, size_t size, void* userdata) {
+  std::string* body = static_cast<std::string*>(userdata);
+  if (size > kMaxAnswerBytes - body->size()) return 0;
+  try {
+    if (body->capacity() - body->size() < size) body->reserve(body->size() + size + kAnswerStartBytes);
+    body->append(piece, size);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return size;
+}
+
+size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
+  DWORD written = 0;
+  if (!WriteFile(static_cast<HANDLE>(userdata), piece, static_cast<DWORD>(size), &written, nullptr) ||
+      written != size)
+    return 0;
+  return size;
+}
+
+}  // namespace
+
+std::wstring FetchText(const std::wstring& url) {
+  std::string body;
+  try {
+    body.reserve(kAnswerStartBytes);
+  } catch (const std::bad_alloc&) {
+    return std::wstring();
+  }
+  CURL* curl = OpenTransfer(url, CollectAnswer, &body);
+  if (!curl) return std::wstring();
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK) return std::wstring();
+  const size_t zero = body.find('\0');
+  return FromUtf8(body.data(), zero == std::string::npos ? body.size() : zero);
+}
+
+int DownloadFile(const std::wstring& url, const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CURLcode result = CURLE_FAILED_INIT;
+  if (CURL* curl = OpenTransfer(url, WritePiece, file)) {
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+  }
+  CloseHandle(file);
+  if (result != CURLE_OK) {
+    DeleteFileW(path.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace norbeck

@@ -1,0 +1,36 @@
+// The updater's talk with the update service over HTTPS.
+//
+// Both transfers allow https only, also on every redirect, and before each
+// request goes out (every hop, every reused connection) the server's
+// certificate chain and host name are checked with the platform's SSL chain
+// policy, on top of libcurl's own verification: under Wine the TLS layer
+// alone accepts any certificate.
+#pragma once
+#include <string>
+
+namespace norbeck {
+
+// Bounds of every transfer, chosen for a user on a slow line: the TLS
+// handshake may take a while and a large package may take hours, but a server
+// that has gone quiet is given up.
+constexpr long kConnectTimeoutSeconds = 30;   // TCP connect and TLS handshake
+constexpr long kStallBytesPerSecond = 100;    // below this ...
+constexpr long kStallSeconds = 60;            // ... for this long ends it
+constexpr long kMaxRedirects = 10;
+constexpr size_t kMaxAnswerBytes = 1 << 20;   // the answer is held in memory
+
+// The body of the answer decoded from UTF-8 up to its first zero byte, or ""
+// when the transfer failed. The HTTP status is not examined.
+std::wstring FetchText(const std::wstring& url);
+
+// Stores the body in `path` (created or replaced); 1 when the transfer
+// completed, otherwise 0 and the file is deleted.
+int DownloadFile(const std::wstring& url, const std::wstring& path);
+
+// Asks the service at `url`; on the status "update" downloads the package to
+// `packagePath`, installs it into `targetFolder` and deletes it when at least
+// one file was installed.
+void QueryUpdateService(const std::wstring& url, const std::wstring& targetFolder,
+                        const std::wstring& packagePath);
+
+}  // namespace norbeck

@@ -1,0 +1,33 @@
+#include <string>
+
+#include "fs.h"
+#include "text_convert.h"
+#include "update_answer.h"
+#include "update_query.h"
+
+#ifdef NORBECK_HAVE_INSTALL_PACKAGE
+#include "install_package.h"
+#else
+namespace norbeck {
+// Until the package installer is part of the build, nothing is installed and
+// the downloaded package stays.
+static int InstallPackage(const std::wstring&, const std::wstring&) { return 0; }
+}  // namespace norbeck
+#endif
+
+namespace norbeck {
+
+void QueryUpdateService(const std::wstring& url, const std::wstring& targetFolder,
+                        const std::wstring& packagePath) {
+  const std::wstring answerText = FetchText(url);
+  if (answerText.empty()) return;
+  st_json answer;
+  if (!ReadUpdateAnswer(ToCodePage(answerText, CP_UTF8), &answer)) return;
+  if (answer.status != "update") return;
+  // An escaped zero would cut the URL short somewhere else than the answer said.
+  if (answer.data.find('\0') != std::string::npos) return;
+  if (!DownloadFile(FromUtf8(answer.data.data(), answer.data.size()), packagePath)) return;
+  if (InstallPackage(packagePath, targetFolder) > 0) DeleteFileForced(packagePath);
+}
+
+}  // namespace norbeck
