@@ -14,6 +14,7 @@ service runs: the path "/a/b" is served from ROUTES/a__b.json, an object with
   truncate  send only this many body bytes, having announced all, then close
   stall     after the headers and `stall_after` body bytes, send nothing for
             this many seconds
+A route file "default.json" answers every path that has no file of its own.
 Every request that arrives is logged as "PORT PATH" to --log before it is
 answered, so a test can tell that nothing was sent to a server.
 """
@@ -56,11 +57,16 @@ def main():
             with log_lock:
                 log.write(f"{self.server.server_port} {path}\n")
             name = path.lstrip("/").replace("/", "__") + ".json"
-            try:
-                with open(os.path.join(args.routes, name), encoding="utf-8") as f:
-                    route = json.load(f)
-            except (OSError, ValueError):
-                route = {"code": 404, "body": "no route"}
+            route = {"code": 404, "body": "no route"}
+            # "default.json" answers every path without a route of its own,
+            # such as the update request of a launcher on an unknown machine.
+            for candidate in (name, "default.json"):
+                try:
+                    with open(os.path.join(args.routes, candidate), encoding="utf-8") as f:
+                        route = json.load(f)
+                    break
+                except (OSError, ValueError):
+                    continue
             code = route.get("code", 200)
             size, chunks = body_of(route)
             self.send_response(code)
