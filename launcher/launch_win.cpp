@@ -1,11 +1,16 @@
 #include <windows.h>
 
 #include "cmdline.h"
+#include "files/build_info.h"
+#include "files/settings.h"
 #include "fs.h"
+#include "handoff.h"
+#include "identity/product_info.h"
 #include "launch.h"
 #include "launcher_paths.h"
 #include "messages.h"
 #include "process.h"
+#include "system.h"
 #include "target_table.h"
 
 namespace norbeck {
@@ -48,10 +53,20 @@ static bool Launch(const LauncherPaths& paths, const TargetProgram& target) {
 }
 
 void RunLauncher() {
+  InfoMapSetUp();
   const LauncherPaths paths = ComputeLauncherPaths();
+  // One second in the past, so a launcher without a settings file is due.
+  st_settings settings;
+  settings.update.timestamp = CurrentDateValue() - 1;
+  LoadSettings(SettingsPath(paths), settings);
+
+  ProductInfo(L"name", L"Norbeck");
   const std::vector<TargetProgram> table = TargetProgramTable();
 
-  if (GetArgument(0) == L"buildinfo") return;
+  if (GetArgument(0) == L"buildinfo") {
+    WriteBuildInfo(paths.launcherBaseName);
+    return;
+  }
 
   std::wstring missingFiles;
   for (const TargetProgram& target : table) {
@@ -64,6 +79,7 @@ void RunLauncher() {
     break;
   }
   if (!missingFiles.empty()) Show(MessageTargetMissing(missingFiles));
+  UpdateHandOff(paths, settings, ProductInfo(L"apiurl", L""));
 }
 
 }  // namespace norbeck

@@ -31,6 +31,11 @@ Scene MakeScene(const std::wstring& name, const std::vector<std::wstring>& targe
   EXPECT_TRUE(MakeFolders(s.roaming));
   EXPECT_TRUE(CopyOne(BuiltNorbeck(), s.app + L"Norbeck.exe"));
   for (const auto& t : targets) EXPECT_TRUE(CopyOne(BuiltStandIn(), s.app + t));
+  // Update checks off: these scenes are about the launch, and an updater
+  // started from the shared temporary folder would outlive the test
+  // (handoff_test covers the hand-off in scenes of its own).
+  EXPECT_TRUE(WriteBytes(s.app + L"Norbeck.xml",
+                         "<st_settings><update><activated>0</activated></update></st_settings>"));
   s.env[L"LOCALAPPDATA"] = s.local.substr(0, s.local.size() - 1);
   s.env[L"APPDATA"] = s.roaming.substr(0, s.roaming.size() - 1);
   return s;

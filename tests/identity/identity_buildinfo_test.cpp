@@ -29,6 +29,10 @@ Install MakeInstall(const std::wstring& name, const std::wstring& launcherName =
   EXPECT_TRUE(MakeFolders(in.root + L"real\\Roaming"));
   EXPECT_TRUE(CopyOne(BuiltNorbeck(), in.launcher));
   EXPECT_TRUE(CopyOne(BuiltStandIn(), in.app + L"Cura.exe"));
+  // Update checks off: an updater started here would outlive the test.
+  const std::wstring base = launcherName.substr(0, launcherName.rfind(L'.'));
+  EXPECT_TRUE(WriteBytes(in.app + base + L".xml",
+                         "<st_settings><update><activated>0</activated></update></st_settings>"));
   in.env[L"LOCALAPPDATA"] = in.root + L"real\\Local";
   in.env[L"APPDATA"] = in.root + L"real\\Roaming";
   return in;

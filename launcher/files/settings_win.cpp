@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include "fs.h"
+#include "path_text.h"
+#include "settings.h"
+
+namespace norbeck {
+
+void LoadSettings(const std::wstring& path, st_settings& settings) {
+  if (QueryFileSize(path) < 1) {
+    SaveSettings(path, settings);
+    return;
+  }
+  HANDLE file = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    bytes.append(buffer, got);
+  CloseHandle(file);
+  ParseSettings(bytes, settings);
+}
+
+int SaveSettings(const std::wstring& path, const st_settings& settings) {
+  const std::string bytes = FormatSettings(settings);
+  const std::wstring target = ApiPath(path);
+  const std::wstring partial = ApiPath(path + L".new");
+
+  // A leftover from an interrupted save may be read-only; it is ours to drop.
+  SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
+  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!ok || written != bytes.size()) {
+    DeleteFileW(partial.c_str());
+    return 0;
+  }
+
+  const DWORD old = GetFileAttributesW(target.c_str());
+  const bool wasReadOnly = old != INVALID_FILE_ATTRIBUTES &&
+                           !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & FILE_ATTRIBUTE_READONLY);
+  if (wasReadOnly) SetFileAttributesW(target.c_str(), old & ~FILE_ATTRIBUTE_READONLY);
+  if (!MoveFileExW(partial.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (wasReadOnly) SetFileAttributesW(target.c_str(), old);
+    DeleteFileW(partial.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace norbeck

@@ -1,0 +1,31 @@
+// The update hand-off: when the schedule is due, write the stored updater to
+// the temporary folder, move the due time forward and start the updater.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "launcher_paths.h"
+#include "settings.h"
+
+namespace norbeck {
+
+// Due only while activated is exactly 1 and the due time lies strictly in
+// the past.
+bool HandOffDue(const st_settings_update& update, int32_t now);
+
+// now + period as a wrapping 32-bit addition.
+int32_t NextDueTime(int32_t now, int32_t period);
+
+// "-path \"<folder>\" -pause 5000 -url <url>".
+std::wstring UpdaterParameters(const std::wstring& launcherFolder, const std::wstring& apiUrl);
+
+// Writes [start, end) to path. The block's length when every byte was
+// written; 0 when overwrite is off and something is there; -1 an existing
+// file cannot be deleted; -2 the write was short (the partial file is
+// removed); -3 the file cannot be created; -4 no memory or an empty block.
+int32_t WriteStoredImage(const std::wstring& path, const unsigned char* start,
+                         const unsigned char* end, bool overwrite);
+
+void UpdateHandOff(const LauncherPaths& paths, st_settings& settings, const std::wstring& apiUrl);
+
+}  // namespace norbeck

@@ -1,0 +1,360 @@
+// The update hand-off of the real Norbeck.exe under Wine, observed on disk
+// and from the started updater's side: its image path, command line, working
+// folder and show state are read from its process parameters while it
+// sits in its pause.
+#include <windows.h>
+#include <tlhelp32.h>
+#include <winternl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "handoff.h"
+#include "settings.h"
+#include "system.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring BuiltUpdater() { return FromUnix(UPDATER_EXE); }
+
+std::string BuiltUpdaterBytes() {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(BuiltUpdater(), &bytes));
+  return bytes;
+}
+
+struct Scene {
+  std::wstring root, app, temp, local, roaming;
+  EnvChanges env;
+  std::wstring settings() const { return app + L"Norbeck.xml"; }
+  std::wstring updater() const { return temp + L"updater.exe"; }
+};
+
+Scene MakeScene(const std::wstring& name, bool withTarget = true) {
+  Scene s;
+  s.root = ScratchFolder(L"handoff_" + name);
+  s.app = s.root + L"Cura\\";
+  s.temp = s.root + L"temp\\";
+  s.local = s.root + L"real\\Local\\";
+  s.roaming = s.root + L"real\\Roaming\\";
+  for (const auto* f : {&s.app, &s.temp, &s.local, &s.roaming}) {
+    EXPECT_TRUE(MakeFolders(*f));
+  }
+  EXPECT_TRUE(CopyOne(BuiltNorbeck(), s.app + L"Norbeck.exe"));
+  if (withTarget) {
+    EXPECT_TRUE(CopyOne(BuiltStandIn(), s.app + L"Cura.exe"));
+  }
+  auto noSlash = [](const std::wstring& p) { return p.substr(0, p.size() - 1); };
+  s.env[L"TMP"] = noSlash(s.temp);
+  s.env[L"TEMP"] = noSlash(s.temp);
+  s.env[L"LOCALAPPDATA"] = noSlash(s.local);
+  s.env[L"APPDATA"] = noSlash(s.roaming);
+  return s;
+}
+
+RunResult RunIn(const Scene& s, const std::wstring& args = L"") {
+  RunResult r = RunProgram(s.app + L"Norbeck.exe", args, s.root, s.env);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.exited) << "the launcher did not end in time";
+  EXPECT_EQ(r.exitCode, 0u);
+  return r;
+}
+
+norbeck::st_settings LoadFile(const std::wstring& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, &bytes));
+  norbeck::st_settings s;
+  norbeck::ParseSettings(bytes, s);
+  return s;
+}
+
+std::string SettingsBytes(int activated, int32_t period, int32_t timestamp) {
+  norbeck::st_settings s;
+  s.update.activated = static_cast<uint8_t>(activated);
+  s.update.period = period;
+  s.update.timestamp = timestamp;
+  return norbeck::FormatSettings(s);
+}
+
+// ---- the started updater, seen from its own process ----------------------
+
+struct Started {
+  bool found = false;
+  std::wstring image, commandLine, currentDirectory;
+  DWORD windowFlags = 0, showWindow = 0xFFFF;
+};
+
+bool ReadRemote(HANDLE process, ULONG_PTR address, void* out, size_t size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) &&
+         got == size;
+}
+
+std::wstring RemoteText(HANDLE process, const unsigned char* params, size_t offset) {
+  USHORT length = 0;
+  ULONG_PTR buffer = 0;
+  std::memcpy(&length, params + offset, sizeof length);
+  std::memcpy(&buffer, params + offset + 8, sizeof buffer);
+  std::wstring text(length / 2, L'\0');
+  if (length && !ReadRemote(process, buffer, &text[0], length)) return L"<unreadable>";
+  return text;
+}
+
+void ReadParameters(HANDLE process, Started* out) {
+  typedef LONG(NTAPI * QueryFn)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  ASSERT_NE(query, nullptr);
+  PROCESS_BASIC_INFORMATION basic = {};
+  ASSERT_EQ(query(process, 0, &basic, sizeof basic, nullptr), 0);
+  // x64 layouts of PEB and RTL_USER_PROCESS_PARAMETERS.
+  ULONG_PTR params = 0;
+  ASSERT_TRUE(ReadRemote(process, reinterpret_cast<ULONG_PTR>(basic.PebBaseAddress) + 0x20,
+                         &params, sizeof params));
+  unsigned char raw[0xB0];
+  ASSERT_TRUE(ReadRemote(process, params, raw, sizeof raw));
+  out->currentDirectory = RemoteText(process, raw, 0x38);
+  out->commandLine = RemoteText(process, raw, 0x70);
+  std::memcpy(&out->windowFlags, raw + 0xA4, sizeof(DWORD));
+  std::memcpy(&out->showWindow, raw + 0xA8, sizeof(DWORD));
+}
+
+// Finds an updater running from `image`, reads its start parameters and
+// ends it, so that no updater outlives the test.
+Started CatchUpdater(const std::wstring& image, double seconds) {
+  Started result;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  do {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !result.found;
+         more = Process32NextW(snapshot, &entry)) {
+      if (_wcsicmp(entry.szExeFile, L"updater.exe") != 0) continue;
+      HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ |
+                                       PROCESS_TERMINATE | SYNCHRONIZE,
+                                   FALSE, entry.th32ProcessID);
+      if (!process) continue;
+      wchar_t path[1024];
+      DWORD size = 1024;
+      if (QueryFullProcessImageNameW(process, 0, path, &size) && _wcsicmp(path, image.c_str()) == 0) {
+        result.found = true;
+        result.image = path;
+        ReadParameters(process, &result);
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 5000);
+      }
+      CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    if (!result.found) Sleep(50);
+  } while (!result.found && std::chrono::steady_clock::now() < deadline);
+  return result;
+}
+
+void ExpectStartedAsHandedOff(const Scene& s, const Started& u) {
+  ASSERT_TRUE(u.found) << "no updater running from " << Narrow(s.updater());
+  const std::wstring head =
+      L"\"" + s.updater() + L"\" -path \"" + s.app + L"\" -pause 5000 -url ";
+  ASSERT_EQ(u.commandLine.substr(0, head.size()), head) << Narrow(u.commandLine);
+  const std::wstring url = u.commandLine.substr(head.size());
+  EXPECT_EQ(url.find(L' '), std::wstring::npos) << Narrow(url);
+  EXPECT_EQ(url.compare(0, wcslen(L"" SITE_BASE_URL), L"" SITE_BASE_URL), 0) << Narrow(url);
+  EXPECT_EQ(u.currentDirectory, s.temp);
+  EXPECT_TRUE(u.windowFlags & STARTF_USESHOWWINDOW);
+  EXPECT_EQ(u.showWindow, static_cast<DWORD>(SW_HIDE));
+}
+
+}  // namespace
+
+TEST(HandOff, DueTestAndNextDueTime) {
+  const struct {
+    int activated;
+    int32_t timestamp, now;
+    bool due;
+  } cases[] = {
+      {1, 99, 100, true},   {1, 100, 100, false},         {1, 101, 100, false},
+      {0, 0, 100, false},   {2, 0, 100, false},           {1, -1, 0, true},
+      {1, INT32_MIN, -1, true}, {1, INT32_MAX, INT32_MAX, false},
+  };
+  for (const auto& c : cases) {
+    norbeck::st_settings_update u;
+    u.activated = static_cast<uint8_t>(c.activated);
+    u.timestamp = c.timestamp;
+    EXPECT_EQ(norbeck::HandOffDue(u, c.now), c.due)
+        << c.activated << " " << c.timestamp << " " << c.now;
+  }
+  EXPECT_EQ(norbeck::NextDueTime(1691263535, 432000), 1691695535);
+  EXPECT_EQ(norbeck::NextDueTime(INT32_MAX, 1), INT32_MIN);
+  EXPECT_EQ(norbeck::NextDueTime(2147483000, 432000), -2147052296);
+  EXPECT_EQ(norbeck::NextDueTime(100, -200), -100);
+  EXPECT_EQ(norbeck::UpdaterParameters(L"C:\\Program Files\\Cura\\", L"https://h/x"),
+            L"-path \"C:\\Program Files\\Cura\\\" -pause 5000 -url https://h/x");
+}
+
+TEST(HandOff, WriteStoredImageResults) {
+  const std::string block = "MZ stored block \x00\x01\xFF end";
+  const auto* start = reinterpret_cast<const unsigned char*>(block.data());
+  const auto* end = start + block.size();
+  const int32_t length = static_cast<int32_t>(block.size());
+  std::wstring folder = ScratchFolder(L"write_stored_image");
+
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"new.exe", start, end, false), length);
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"new.exe", start, end, false), 0);
+
+  ASSERT_TRUE(WriteBytes(folder + L"ro.exe", "a longer old file that must not leave a tail"));
+  ASSERT_TRUE(SetFileAttributesW((folder + L"ro.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"ro.exe", start, end, true), length);
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(folder + L"ro.exe", &bytes));
+  EXPECT_EQ(bytes, block);
+
+  ASSERT_TRUE(MakeFolders(folder + L"dir.exe"));
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"dir.exe", start, end, false), 0);
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"dir.exe", start, end, true), -3);
+  EXPECT_TRUE(IsFolder(folder + L"dir.exe"));
+
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"empty.exe", start, start, true), -4);
+  EXPECT_FALSE(Exists(folder + L"empty.exe"));
+
+  // A file held open without delete sharing cannot be deleted.
+  HANDLE held = CreateFileW((folder + L"new.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(norbeck::WriteStoredImage(folder + L"new.exe", start, end, true), -1);
+  CloseHandle(held);
+}
+
+TEST(HandOff, DueScheduleWritesStartsAndMovesTheDueTime) {
+  Scene s = MakeScene(L"due");
+  const int32_t before = norbeck::CurrentDateValue();
+  RunResult r = RunIn(s, L"model.stl");
+  const int32_t after = norbeck::CurrentDateValue();
+  EXPECT_TRUE(r.messages.empty());
+  ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
+
+  std::string written;
+  ASSERT_TRUE(ReadBytes(s.updater(), &written));
+  EXPECT_TRUE(written == BuiltUpdaterBytes()) << "updater.exe differs from the built updater";
+  norbeck::st_settings saved = LoadFile(s.settings());
+  EXPECT_EQ(saved.update.activated, 1);
+  EXPECT_EQ(saved.update.period, 432000);
+  EXPECT_GE(saved.update.timestamp, before + 432000);
+  EXPECT_LE(saved.update.timestamp, after + 432000);
+  TargetRecord rec;
+  EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
+
+  // A second start within the period hands nothing over.
+  std::string settingsBefore;
+  ASSERT_TRUE(ReadBytes(s.settings(), &settingsBefore));
+  ASSERT_TRUE(DeleteFileW(s.updater().c_str()));
+  RunIn(s);
+  EXPECT_FALSE(CatchUpdater(s.updater(), 1.5).found);
+  EXPECT_FALSE(Exists(s.updater()));
+  std::string settingsAfter;
+  ASSERT_TRUE(ReadBytes(s.settings(), &settingsAfter));
+  EXPECT_EQ(settingsAfter, settingsBefore);
+}
+
+TEST(HandOff, NotDueOrSwitchedOffHandsNothingOver) {
+  const int32_t now = norbeck::CurrentDateValue();
+  const struct {
+    const char* name;
+    std::string settings;
+  } cases[] = {
+      {"future", SettingsBytes(1, 432000, now + 1000)},
+      {"activated_0", SettingsBytes(0, 432000, 0)},
+      {"activated_2", SettingsBytes(2, 0, 0)},
+      {"no_update_element", "<st_settings/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s = MakeScene(Widen(c.name));
+    ASSERT_TRUE(WriteBytes(s.settings(), c.settings));
+    RunResult r = RunIn(s);
+    EXPECT_TRUE(r.messages.empty());
+    TargetRecord rec;
+    EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
+    EXPECT_FALSE(Exists(s.updater()));
+    std::string after;
+    ASSERT_TRUE(ReadBytes(s.settings(), &after));
+    EXPECT_EQ(after, c.settings);
+  }
+}
+
+TEST(HandOff, ReadOnlyOldUpdaterIsReplaced) {
+  Scene s = MakeScene(L"read_only_updater");
+  ASSERT_TRUE(WriteBytes(s.updater(), "an updater from an earlier hand-off"));
+  ASSERT_TRUE(SetFileAttributesW(s.updater().c_str(), FILE_ATTRIBUTE_READONLY));
+  RunIn(s);
+  ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
+  std::string written;
+  ASSERT_TRUE(ReadBytes(s.updater(), &written));
+  EXPECT_TRUE(written == BuiltUpdaterBytes()) << "updater.exe differs from the built updater";
+}
+
+TEST(HandOff, FolderNamedUpdaterExeStopsTheHandOff) {
+  Scene s = MakeScene(L"folder_updater");
+  const std::string due = SettingsBytes(1, 432000, 1000);
+  ASSERT_TRUE(WriteBytes(s.settings(), due));
+  ASSERT_TRUE(MakeFolders(s.updater() + L"\\inside"));
+  RunResult r = RunIn(s);
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_FALSE(CatchUpdater(s.updater(), 1.5).found);
+  EXPECT_TRUE(IsFolder(s.updater() + L"\\inside"));
+  std::string after;
+  ASSERT_TRUE(ReadBytes(s.settings(), &after));
+  EXPECT_EQ(after, due);
+}
+
+TEST(HandOff, OnlyRunsThatReachedTheWalkHandOver) {
+  {
+    // buildinfo: the settings file is created, nothing is handed over.
+    Scene s = MakeScene(L"buildinfo");
+    const int32_t before = norbeck::CurrentDateValue();
+    RunIn(s, L"buildinfo");
+    const int32_t after = norbeck::CurrentDateValue();
+    EXPECT_FALSE(Exists(s.updater()));
+    norbeck::st_settings saved = LoadFile(s.settings());
+    EXPECT_EQ(saved.update.activated, 1);
+    EXPECT_EQ(saved.update.period, 432000);
+    EXPECT_GE(saved.update.timestamp, before - 1);
+    EXPECT_LE(saved.update.timestamp, after - 1);
+  }
+  {
+    // Message A: the portable folder cannot be created.
+    Scene s = MakeScene(L"message_a");
+    ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
+    RunResult r = RunIn(s);
+    EXPECT_EQ(r.messages.size(), 1u);
+    EXPECT_FALSE(Exists(s.updater()));
+  }
+  {
+    // Message B: the data copy fails.
+    Scene s = MakeScene(L"message_b");
+    ASSERT_TRUE(MakeFolders(s.roaming + L"cura"));
+    ASSERT_TRUE(WriteBytes(s.roaming + L"cura\\locked.cfg", "in use"));
+    HANDLE lock = CreateFileW((s.roaming + L"cura\\locked.cfg").c_str(), GENERIC_READ, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    RunResult r = RunIn(s);
+    CloseHandle(lock);
+    EXPECT_EQ(r.messages.size(), 1u);
+    EXPECT_FALSE(Exists(s.updater()));
+  }
+  {
+    // Message C (no target found) still hands over.
+    Scene s = MakeScene(L"message_c", false);
+    RunResult r = RunIn(s);
+    EXPECT_EQ(r.messages.size(), 1u);
+    ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
+    EXPECT_TRUE(Exists(s.updater()));
+  }
+}

@@ -1,0 +1,84 @@
+// The built updater.exe run under Wine: exit code, the pause that shows which
+// parameters it read, and the resources Windows looks at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+std::wstring BuiltUpdater() { return FromUnix(UPDATER_EXE); }
+}  // namespace
+
+TEST(UpdaterRun, WaitsOnlyWhenPathAndUrlAreGivenAndThePauseIsInRange) {
+  // Waiting the full pause is what shows that "path" and "url" were both read.
+  const struct {
+    const wchar_t* arguments;
+    bool waits;
+  } cases[] = {
+      {L"", false},
+      {L"-path C:\\x\\ -pause 3000 -url U", true},
+      {L"-path \"C:\\Program Files\\Cura\\\" -pause 3000 -url https://h.example/x", true},
+      {L"-pause 3000 -url U", false},
+      {L"-path C:\\x\\ -pause 3000", false},
+      {L"-PATH C:\\x\\ -pause 3000 -url U", false},
+      {L"-path \"\" -pause 3000 -url U", false},
+      {L"-pause -1 -path C:\\x\\ -url U", false},
+      {L"-pause 4294970296 -path C:\\x\\ -url U", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.arguments));
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = RunProgram(BuiltUpdater(), c.arguments, L"", {}, 20);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0u);
+    if (c.waits) {
+      EXPECT_GE(seconds, 2.95);
+    } else {
+      EXPECT_LT(seconds, 2.0);
+    }
+  }
+}
+
+TEST(UpdaterRun, IsAConsoleProgramWithManifestAndVersion) {
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(BuiltUpdater(), &bytes));
+  ASSERT_GT(bytes.size(), 0x200u);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(bytes.data() + dos->e_lfanew);
+  EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_CUI);
+
+  HMODULE image = LoadLibraryExW(BuiltUpdater().c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr);
+  HRSRC info = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(info, nullptr);
+  std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, info))),
+                       SizeofResource(image, info));
+  FreeLibrary(image);
+  // Without asInvoker Windows takes a program named "updater.exe" for an
+  // installer and asks for elevation.
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+  EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
+            std::string::npos);
+
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(BuiltUpdater().c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(BuiltUpdater().c_str(), 0, size, block.data()));
+  auto text = [&](const wchar_t* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length)) return std::wstring();
+    return std::wstring(static_cast<const wchar_t*>(value));
+  };
+  EXPECT_EQ(text(L"ProductName"), L"Norbeck");
+  EXPECT_EQ(text(L"ProductVersion"), L"23.217.1165");
+}
