@@ -48,6 +48,7 @@ mkdir -p "$APP/resources/definitions"
 echo "version = 5.4.0" > "$APP/resources/cura-version.txt"
 echo '{"name": "old printer"}' > "$APP/resources/definitions/demo_printer.def.json"
 (cd "$APP" && find . -type f | sort | xargs md5sum) > "$DEMO/before.md5"
+(cd "$APP" && find . -type d | sort) > "$DEMO/before.dirs"
 
 # The package the service offers: one file replaced, new ones in new folders.
 python3 - "$SERVICE/packages/demo.zip" <<'PY'
@@ -115,4 +116,5 @@ join -j 2 -a 2 -e none -o 2.2,1.1,2.1 <(sort -k2 "$DEMO/before.md5") <(sort -k2 
     if [ "$old" = none ]; then echo "  created  $f";
     elif [ "$old" != "$new" ]; then echo "  replaced $f"; fi
   done
-(cd "$APP" && find . -type d -newer "$DEMO/before.md5" | grep -v portable | sort | sed 's/^/  folder   /')
+(cd "$APP" && find . -type d | sort) | comm -13 "$DEMO/before.dirs" - | grep -v -E '^\./portable' |
+  sed 's/^/  new folder /' || true
