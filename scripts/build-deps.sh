@@ -260,6 +260,9 @@ build_libarchive() {
 build_curl() {
   local src
   src=$(unpack curl)
+  # The updater only ever GETs two HTTPS URLs without credentials or cookies;
+  # every feature beyond that is code carried on every stick, so it is off.
+  # Proxies stay: users behind one still get updates.
   # ENABLE_UNICODE makes file-name options such as CURLOPT_CAINFO take UTF-8, so a
   # portable install under a non-ASCII path still finds its files.
   cmake_build "$src" "$WORK/build/curl" libcurl \
@@ -273,7 +276,13 @@ build_curl() {
     -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DUSE_NGHTTP2=OFF -DUSE_NGTCP2=OFF \
     -DUSE_QUICHE=OFF -DUSE_MSH3=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_ARES=OFF \
     -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF \
-    -DENABLE_UNICODE=ON -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON
+    -DENABLE_UNICODE=ON -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON \
+    -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_CRYPTO_AUTH=ON \
+    -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_HSTS=ON \
+    -DCURL_DISABLE_HTTP_AUTH=ON -DCURL_DISABLE_LIBCURL_OPTION=ON -DCURL_DISABLE_MIME=ON \
+    -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_PARSEDATE=ON \
+    -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_SHUFFLE_DNS=ON \
+    -DCURL_DISABLE_SOCKETPAIR=ON -DCURL_DISABLE_VERBOSE_STRINGS=ON
   mkdir -p "$STAGE/include/curl"
   install -m 644 "$src"/include/curl/*.h "$STAGE/include/curl/"
   install -m 644 "$WORK/build/curl/lib/libcurl.a" "$STAGE/lib/"
