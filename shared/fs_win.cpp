@@ -89,11 +89,13 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
 
   HANDLE find = FindFirstFileW(ApiPath(search).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return 0;
+  bool createdHere = false;
   if (!destinationExists && (dst.empty() || dst.back() != L':')) {
     if (!CreateDirectoryW(ApiPath(destination).c_str(), nullptr)) {
       FindClose(find);
       return 0;
     }
+    createdHere = true;
   }
 
   std::wstring dstFolder = WithTrailingBackslash(dst);
@@ -108,8 +110,10 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
     } else {
       // Every file name is copied, with or without a dot.
       const std::wstring apiTo = ApiPath(to);
-      // A read-only or hidden file already there would refuse the copy.
-      SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL);
+      // A read-only or hidden file already there would refuse the copy. A
+      // folder made just now holds none, and on a first run with thousands
+      // of files the needless call is a noticeable part of the copy.
+      if (!createdHere) SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL);
       result &= CopyFileW(ApiPath(from).c_str(), apiTo.c_str(), FALSE) ? 1 : 0;
     }
   } while (FindNextFileW(find, &data));
