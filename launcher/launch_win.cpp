@@ -16,7 +16,14 @@
 namespace norbeck {
 
 static void Show(const Message& m) {
-  MessageBoxW(nullptr, m.text.c_str(), MessageTitle(), MB_OK | m.type);
+  // user32 is loaded only when there is something to say: importing it
+  // costs every start noticeable time before Cura even begins to start.
+  HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!user32) return;
+  auto messageBox = reinterpret_cast<int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT)>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxW")));
+  if (messageBox) messageBox(nullptr, m.text.c_str(), MessageTitle(), MB_OK | m.type);
+  FreeLibrary(user32);
 }
 
 // Copies one real data folder into its portable place. A missing source is

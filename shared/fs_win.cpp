@@ -40,7 +40,11 @@ int64_t QueryFileSize(const std::wstring& path) {
 
 int CheckPathKind(const std::wstring& path, const std::wstring& kind) {
   std::wstring word = kind;
-  if (!word.empty()) CharLowerW(&word[0]);
+  // The same lower-casing as CharLowerW, from kernel32: the launcher would
+  // otherwise load user32 on every start just for this.
+  if (!word.empty())
+    LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, word.c_str(), static_cast<int>(word.size()),
+                 &word[0], static_cast<int>(word.size()));
   if (word == L"file") return QueryFileSize(path) >= 0 ? 1 : -1;
   if (word == L"directory") return QueryFileSize(path) == -2 ? 1 : -1;
   return -2;

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -47,7 +48,7 @@ HANDLE CreateTempBeside(const std::wstring& folder, std::wstring* tempPath) {
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 16; ++attempt) {
     wchar_t name[64];
-    wsprintfW(name, L"~norbeck-%lx-%x.tmp", pid, ++counter);
+    swprintf(name, sizeof name / sizeof name[0], L"~norbeck-%lx-%x.tmp", pid, ++counter);
     *tempPath = folder + name;
     HANDLE file = CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
