@@ -41,11 +41,7 @@ Install MakeInstall(const std::wstring& name, const std::wstring& launcherName =
 RunResult RunLauncher(const Install& in, const std::wstring& args, const EnvChanges& extra = {}) {
   EnvChanges env = in.env;
   for (const auto& [k, v] : extra) env[k] = v;
-  RunResult r = RunProgram(in.launcher, args, in.root, env);
-  EXPECT_TRUE(r.started);
-  EXPECT_TRUE(r.exited) << "the launcher did not end in time";
-  EXPECT_EQ(r.exitCode, 0u);
-  return r;
+  return RunLauncherToExit(in.launcher, args, in.root, env);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -254,6 +256,15 @@ RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
   GetExitCodeProcess(pi.hProcess, &result.exitCode);
   CloseHandle(pi.hProcess);
   return result;
+}
+
+RunResult RunLauncherToExit(const std::wstring& exe, const std::wstring& arguments,
+                            const std::wstring& workingFolder, const EnvChanges& env) {
+  RunResult r = RunProgram(exe, arguments, workingFolder, env);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.exited) << "the launcher did not end in time";
+  EXPECT_EQ(r.exitCode, 0u);
+  return r;
 }
 
 bool WaitForFile(const std::wstring& path, double seconds) {

@@ -58,6 +58,11 @@ RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
                      const std::wstring& workingFolder, const EnvChanges& env,
                      double seconds = 30);
 
+// RunProgram for the launcher: it must start, end in time and exit with 0,
+// whatever path its run takes.
+RunResult RunLauncherToExit(const std::wstring& exe, const std::wstring& arguments,
+                            const std::wstring& workingFolder, const EnvChanges& env);
+
 // Waits, bounded, for a file to appear.
 bool WaitForFile(const std::wstring& path, double seconds = 20);
 

@@ -59,11 +59,7 @@ Scene MakeScene(const std::wstring& name, bool withTarget = true) {
 }
 
 RunResult RunIn(const Scene& s, const std::wstring& args = L"") {
-  RunResult r = RunProgram(s.app + L"Norbeck.exe", args, s.root, s.env);
-  EXPECT_TRUE(r.started);
-  EXPECT_TRUE(r.exited) << "the launcher did not end in time";
-  EXPECT_EQ(r.exitCode, 0u);
-  return r;
+  return RunLauncherToExit(s.app + L"Norbeck.exe", args, s.root, s.env);
 }
 
 norbeck::st_settings LoadFile(const std::wstring& path) {
