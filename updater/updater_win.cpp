@@ -6,6 +6,7 @@
 
 #include "parameters.h"
 #include "process.h"
+#include "read_number.h"
 #include "system.h"
 #include "update_query.h"
 #include "updater.h"
@@ -15,7 +16,7 @@ namespace norbeck {
 void UpdaterMain() {
   // Named before the pause, so it names the moment the updater started.
   const std::wstring packagePath =
-      TempFolder() + L"update-" + std::to_wstring(CurrentDateValue()) + L".zip";
+      TempFolder() + L"update-" + NumberText(CurrentDateValue()) + L".zip";
 
   std::map<std::wstring, std::wstring> parameters = ReadUpdaterParameters(JoinArguments());
   const std::wstring path = parameters[L"path"];
