@@ -6,9 +6,11 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
 
+#include "fs.h"
 #include "text_convert.h"
 #include "update_query.h"
 
@@ -132,12 +134,28 @@ size_t CollectAnswer(char* piece, size_t, size_t size, void* userdata) {
   return size;
 }
 
+struct Download {
+  HANDLE file;
+  uint64_t received;
+  uint64_t maxBytes;
+};
+
 size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
+  auto* download = static_cast<Download*>(userdata);
+  // A server may send no length, or a wrong one: the bytes that arrive count.
+  if (size > download->maxBytes - download->received) return 0;
   DWORD written = 0;
-  if (!WriteFile(static_cast<HANDLE>(userdata), piece, static_cast<DWORD>(size), &written, nullptr) ||
+  if (!WriteFile(download->file, piece, static_cast<DWORD>(size), &written, nullptr) ||
       written != size)
     return 0;
+  download->received += size;
   return size;
+}
+
+bool MarkForDeletion(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 }  // namespace
@@ -158,21 +176,49 @@ std::wstring FetchText(const std::wstring& url) {
   return FromUtf8(body.data(), zero == std::string::npos ? body.size() : zero);
 }
 
-int DownloadFile(const std::wstring& url, const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_t maxBytes) {
+  // A name planted before the download (a hard link to another file, a link)
+  // is removed, never written through; only a file created here is used.
+  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    return nullptr;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                            nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Marked for deletion until the caller decides to keep it: a transfer that
+  // fails, or a process that is killed, leaves no package behind.
+  const bool pending = MarkForDeletion(file, true);
   CURLcode result = CURLE_FAILED_INIT;
-  if (CURL* curl = OpenTransfer(url, WritePiece, file)) {
+  Download download{file, 0, maxBytes};
+  if (CURL* curl = OpenTransfer(url, WritePiece, &download)) {
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
   }
-  CloseHandle(file);
   if (result != CURLE_OK) {
-    DeleteFileW(path.c_str());
-    return 0;
+    CloseHandle(file);
+    if (!pending) DeleteFileW(path.c_str());
+    return nullptr;
   }
+  return file;
+}
+
+void ClosePackage(void* package, const std::wstring& path, bool keep) {
+  if (!package) return;
+  HANDLE file = static_cast<HANDLE>(package);
+  // Deleting through the handle removes the file that was downloaded, whatever
+  // may stand under its name by then.
+  const bool marked = MarkForDeletion(file, !keep);
+  CloseHandle(file);
+  if (!keep && !marked) DeleteFileForced(path);
+}
+
+int DownloadFile(const std::wstring& url, const std::wstring& path) {
+  void* package = DownloadPackage(url, path, kMaxPackageBytes);
+  if (!package) return 0;
+  ClosePackage(package, path, true);
   return 1;
 }
 
