@@ -384,20 +384,29 @@ TEST(InstallPackage, LeftTemporaryFilesAreRemoved) {
                      {L"sub\\~norbeck-running.tmp", ""}};
   for (const auto& [name, bytes] : kept) ASSERT_TRUE(WriteBytes(target + name, bytes));
   ASSERT_TRUE(WriteBytes(outside + L"~norbeck-5-5.tmp", "not ours to judge"));
-  const bool linked = testing_support::MakeLink(target + L"linked", outside, true);
+  ASSERT_TRUE(WriteBytes(outside + L"victim.txt", "victim"));
+  // A link that carries a temporary file's name is not followed: what it
+  // points to stays.
+  const bool linked = testing_support::MakeLink(target + L"linked", outside, true) &&
+                      testing_support::MakeLink(target + L"~norbeck-7-7.tmp",
+                                                outside + L"victim.txt", false);
   HANDLE running = CreateFileW((target + L"sub\\~norbeck-running.tmp").c_str(),
                                GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(running, INVALID_HANDLE_VALUE);
 
   EXPECT_EQ(norbeck::InstallPackage(Fixture(L"basic.zip"), target), 2);
   CloseHandle(running);
-  if (linked) testing_support::RemoveLink(target + L"linked");
+  if (linked) {
+    testing_support::RemoveLink(target + L"linked");
+    testing_support::RemoveLink(target + L"~norbeck-7-7.tmp");
+  }
 
   Tree expected = kept;
   expected.insert({{L"a.txt", "A"}, {L"sub\\b.txt", "B"}, {L"sub\\", kDir}, {L"other\\", kDir},
                    {L"other\\deeper\\", kDir}});
   EXPECT_EQ(Snapshot(target), expected);
-  EXPECT_EQ(Snapshot(outside), (Tree{{L"~norbeck-5-5.tmp", "not ours to judge"}}));
+  EXPECT_EQ(Snapshot(outside),
+            (Tree{{L"victim.txt", "victim"}, {L"~norbeck-5-5.tmp", "not ours to judge"}}));
 }
 
 }  // namespace

@@ -247,6 +247,25 @@ bool IsTempName(const std::wstring& name) {
          SameText(name.substr(name.size() - suffix), kTempSuffix);
 }
 
+// True when `name` in `folder` leads somewhere else. Windows deletes a link
+// itself, but Wine 8 shows a Unix symbolic link to a file only this way and
+// deletes the file it points to.
+bool LeadsElsewhere(const std::wstring& folder, const std::wstring& name) {
+  HANDLE file = CreateFileW(ApiPath(folder + name).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::wstring reached = FinalPath(file);
+  CloseHandle(file);
+  HANDLE parent = OpenFolder(folder, true);
+  if (parent == INVALID_HANDLE_VALUE) return true;
+  const std::wstring parentFinal = FinalPath(parent);
+  CloseHandle(parent);
+  if (reached.empty() || parentFinal.empty()) return false;  // the platform cannot tell
+  return !SameText(reached, parentFinal + L"\\" + name);
+}
+
 // Removes the temporary files that an installation which was stopped (killed,
 // or cut off by a power failure) left below the target. A running
 // installation holds its temporary files open without sharing, so they cannot
@@ -266,7 +285,7 @@ void RemoveLeftTemporaries(const std::wstring& fullTarget) {
         continue;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         folders.push_back(folder + name + L"\\");
-      else if (IsTempName(name))
+      else if (IsTempName(name) && !LeadsElsewhere(folder, name))
         DeleteFileW(ApiPath(folder + name).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
