@@ -35,6 +35,11 @@ int wmain() {
   // loaded on first use, after this, from the system folder. The updater
   // runs from the shared temporary folder, where anybody may drop a DLL.
   norbeck::UseSystemDllsOnly();
+  // Windows takes the DLLs that a system DLL imports from the system folder
+  // once the search is restricted. Wine (8) does not for the TLS provider
+  // that secur32 loads by name: its crypt32 import came from this folder.
+  // With crypt32 loaded from the system folder first, both behave the same.
+  LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   norbeck::UpdaterMain();
   return 0;
 }

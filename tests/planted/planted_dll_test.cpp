@@ -3,7 +3,7 @@
 // every planted DLL "native, then builtin" in the Unix environment of the
 // wine command (see CMakeLists.txt): Wine then searches the program's folder
 // first, as Windows does for every DLL that is not a KnownDLL. Each planted
-// DLL leaves "<name>.dll.loaded" beside itself when anything loads it.
+// DLL notes in "<name>.dll.loaded" beside itself which programs loaded it.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -20,11 +20,6 @@ using namespace testing_support;
 
 namespace {
 
-// A planted DLL that does get loaded lacks the functions the program then
-// calls; the crash must end that program, not hold it in Wine's debugger.
-// Children inherit the error mode.
-const UINT kErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-
 const std::string kServiceDir = SERVICE_DIR;
 const std::string kGoodOrigin = "https://localhost:" + std::to_string(NORBECK_TEST_HTTPS_PORT);
 
@@ -40,11 +35,18 @@ void Plant(const std::wstring& folder) {
     ASSERT_TRUE(CopyOne(FromUnix(MARKER_DLL), folder + name)) << Narrow(name);
 }
 
-// The planted DLLs that were loaded, by name.
-std::vector<std::wstring> Loaded(const std::wstring& folder) {
+// The planted DLLs in `folder` that a program named `program` loaded.
+std::vector<std::wstring> Loaded(const std::wstring& folder, const std::string& program) {
   std::vector<std::wstring> loaded;
-  for (const std::wstring& name : PlantedNames())
-    if (Exists(folder + name + L".loaded")) loaded.push_back(name);
+  for (const std::wstring& name : PlantedNames()) {
+    std::string loaders;
+    if (!ReadBytes(folder + name + L".loaded", &loaders)) continue;
+    std::string lower = loaders;
+    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    std::string wanted = "\\" + program + "\n";
+    for (char& c : wanted) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (lower.find(wanted) != std::string::npos) loaded.push_back(name);
+  }
   return loaded;
 }
 
@@ -105,8 +107,8 @@ TEST(PlantedDlls, TheMarkersWorkWhereAProgramLoadsThem) {
     RunResult r = RunProgram(folder + L"load_by_name.exe", name, folder, {}, 20);
     ASSERT_TRUE(r.exited);
   }
-  EXPECT_EQ(Loaded(folder).size(), PlantedNames().size())
-      << "loaded: " << Join(Loaded(folder));
+  EXPECT_EQ(Loaded(folder, "load_by_name.exe").size(), PlantedNames().size())
+      << "loaded: " << Join(Loaded(folder, "load_by_name.exe"));
 }
 
 TEST(PlantedDlls, UpdaterInstallsAndLoadsNoneOfThem) {
@@ -130,7 +132,7 @@ TEST(PlantedDlls, UpdaterInstallsAndLoadsNoneOfThem) {
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exitCode, 0u);
-  EXPECT_TRUE(Loaded(temp).empty()) << "loaded: " << Join(Loaded(temp));
+  EXPECT_TRUE(Loaded(temp, "updater.exe").empty()) << "loaded: " << Join(Loaded(temp, "updater.exe"));
 
   std::string readme;
   EXPECT_TRUE(ReadBytes(target + L"readme.txt", &readme)) << "the update was not installed";
@@ -170,17 +172,21 @@ TEST(PlantedDlls, LauncherAndTheUpdaterItStartsLoadNoneOfThem) {
     EXPECT_NE(RequestLog().find(marker, logBefore), std::string::npos)
         << "the handed-over updater never asked the service";
     EXPECT_TRUE(NoUpdaterRunsFrom(temp, 30));
-    EXPECT_TRUE(Loaded(app).empty()) << "beside Norbeck.exe: " << Join(Loaded(app));
-    EXPECT_TRUE(Loaded(temp).empty()) << "beside updater.exe: " << Join(Loaded(temp));
+    EXPECT_TRUE(Loaded(app, "Norbeck.exe").empty()) << "beside Norbeck.exe: "
+                                                    << Join(Loaded(app, "Norbeck.exe"));
+    EXPECT_TRUE(Loaded(temp, "updater.exe").empty()) << "beside updater.exe: "
+                                                     << Join(Loaded(temp, "updater.exe"));
   }
   {
-    // With the target: Cura starts, nothing is due any more.
+    // With the target: Cura starts, nothing is due any more. The stand-in
+    // for Cura may load what it likes (it does: version.dll under Wine).
     SCOPED_TRACE("start of the target");
     ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
     RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"model.stl", root, env);
     EXPECT_TRUE(r.messages.empty());
     TargetRecord record;
     EXPECT_TRUE(ReadTargetRecord(app, &record));
-    EXPECT_TRUE(Loaded(app).empty()) << "beside Norbeck.exe: " << Join(Loaded(app));
+    EXPECT_TRUE(Loaded(app, "Norbeck.exe").empty()) << "beside Norbeck.exe: "
+                                                    << Join(Loaded(app, "Norbeck.exe"));
   }
 }
