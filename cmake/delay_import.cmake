@@ -27,6 +27,6 @@ function(norbeck_delay_import name)
   add_dependencies(delay_${name} delay_import_${name})
 endfunction()
 
-foreach(dll bcrypt crypt32 secur32)
+foreach(dll advapi32 bcrypt crypt32 secur32)
   norbeck_delay_import(${dll})
 endforeach()

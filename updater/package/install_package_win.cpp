@@ -18,6 +18,7 @@
 #include "fs.h"
 #include "install_package.h"
 #include "path_text.h"
+#include "read_number.h"
 
 namespace norbeck {
 
@@ -298,10 +299,8 @@ HANDLE CreateTempBeside(const std::wstring& folder, std::wstring* tempPath) {
   static unsigned counter = 0;
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 16; ++attempt) {
-    wchar_t name[64];
-    swprintf(name, sizeof name / sizeof name[0], L"%ls%lx-%x%ls", kTempStem, pid, ++counter,
-             kTempSuffix);
-    *tempPath = folder + name;
+    *tempPath = folder + kTempStem + NumberText(pid, 16) + L"-" + NumberText(++counter, 16) +
+                kTempSuffix;
     HANDLE file = CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr);
