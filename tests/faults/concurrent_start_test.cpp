@@ -44,7 +44,7 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
       {"very first start", true},
   };
   // The collisions depend on timing, so each kind runs several times.
-  const int kRounds = 6;
+  const int kRounds = 12;
   for (const auto& kind : kinds) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE(std::string(kind.name) + ", round " + std::to_string(round));
