@@ -36,6 +36,12 @@ TEST(UpdaterParameters, CommandLinesGiveTheseParameters) {
       {L"u.exe -path \"C:\\Ünï cödé\\\" -Url \U0001F600", nullptr,
        {{L"path", L"C:\\Ünï cödé\\"}, {L"Url", L"\U0001F600"}}},
       {L"u.exe -path -url U", nullptr, {{L"path", L"-url"}}},
+      // An unpaired surrogate (NTFS allows one in a folder name) comes through untouched.
+      {L"u.exe -path \"C:\\a \xD800" L"b\\\" -url U", nullptr,
+       {{L"path", L"C:\\a \xD800" L"b\\"}, {L"url", L"U"}}},
+      {L"u.exe -path C:\\\xDC00\\ -url U", nullptr, {{L"path", L"C:\\\xDC00\\"}, {L"url", L"U"}}},
+      // Keys fold ASCII letters only: a long s is no "s".
+      {L"u.exe -pa\u017Fh A -path B -url U", nullptr, {{L"path", L"B"}, {L"url", L"U"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.line));
