@@ -59,6 +59,36 @@ static bool Launch(const LauncherPaths& paths, const TargetProgram& target) {
   return true;
 }
 
+// Two launchers started at the same moment (a double-click twice) are both
+// due: each would write updater.exe and start it, the second deleting and
+// rewriting the file the first is about to start, and two updaters would
+// run over one folder. Only the holder of this lock hands over; a launcher
+// that finds it taken leaves the hand-off to the other one. Once the first
+// updater runs, its file cannot be deleted, so a later hand-off stops there.
+class HandOffLock {
+ public:
+  HandOffLock() : lock_(CreateMutexW(nullptr, FALSE, L"Local\\Norbeck.UpdateHandOff")) {
+    if (!lock_) {
+      held_ = true;  // no lock to be had: hand over as a lone launcher would
+      return;
+    }
+    const DWORD got = WaitForSingleObject(lock_, 0);
+    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+  }
+  ~HandOffLock() {
+    if (!lock_) return;
+    if (held_) ReleaseMutex(lock_);
+    CloseHandle(lock_);
+  }
+  HandOffLock(const HandOffLock&) = delete;
+  HandOffLock& operator=(const HandOffLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  HANDLE lock_;
+  bool held_ = false;
+};
+
 void RunLauncher() {
   InfoMapSetUp();
   const LauncherPaths paths = ComputeLauncherPaths();
@@ -88,8 +118,10 @@ void RunLauncher() {
   if (!missingFiles.empty()) Show(MessageTargetMissing(missingFiles));
   // The URL is only worked out when a hand-off is due (see ProductInfo); the
   // hand-off tests the schedule again itself.
-  if (HandOffDue(settings.update, CurrentDateValue()))
-    UpdateHandOff(paths, settings, ProductInfo(L"apiurl", L""));
+  if (HandOffDue(settings.update, CurrentDateValue())) {
+    const HandOffLock lock;
+    if (lock.held()) UpdateHandOff(paths, settings, ProductInfo(L"apiurl", L""));
+  }
 }
 
 }  // namespace norbeck

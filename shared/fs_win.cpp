@@ -117,8 +117,18 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
       // A read-only or hidden file already there would refuse the copy. A
       // folder made just now holds none, and on a first run with thousands
       // of files the needless call is a noticeable part of the copy.
-      if (!createdHere) SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL);
-      result &= CopyFileW(ApiPath(from).c_str(), apiTo.c_str(), FALSE) ? 1 : 0;
+      bool existed = false;
+      if (!createdHere) {
+        existed = SetFileAttributesW(apiTo.c_str(), FILE_ATTRIBUTE_NORMAL) ||
+                  (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
+      }
+      if (CopyFileW(ApiPath(from).c_str(), apiTo.c_str(), FALSE)) continue;
+      result = 0;
+      // A copy that fails part-way (a full disk) can leave the start of the
+      // file behind (Wine does; Windows removes it), and a later start would
+      // take it for the whole file. What this copy created goes again; a
+      // file that was there before is not ours to delete.
+      if (!existed) DeleteFileW(apiTo.c_str());
     }
   } while (FindNextFileW(find, &data));
   FindClose(find);

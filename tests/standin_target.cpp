@@ -34,6 +34,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   for (int i = 1; i < argc; ++i) record += L"arg=" + std::wstring(argv[i]) + L"\n";
   LocalFree(argv);
 
+  // Tests that start Cura several times at once count the starts here: the
+  // record below keeps only the last one.
+  const std::wstring starts = Env(L"STANDIN_STARTS");
+  if (starts != L"<unset>") {
+    HANDLE mark = CreateFileW((starts + L"\\started-" + std::to_wstring(GetCurrentProcessId())).c_str(),
+                              GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark != INVALID_HANDLE_VALUE) CloseHandle(mark);
+  }
+
   wchar_t self[32768];
   DWORD len = GetModuleFileNameW(nullptr, self, 32768);
   std::wstring folder(self, len);

@@ -41,7 +41,7 @@ std::wstring BuiltNorbeck() { return FromUnix(NORBECK_EXE); }
 std::wstring BuiltStandIn() { return FromUnix(STANDIN_EXE); }
 std::wstring ReadOnlyStick() { return FromUnix(RO_STICK_DIR) + L"\\"; }
 
-static void RemoveTree(const std::wstring& folder) {
+void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW d;
   HANDLE h = FindFirstFileW(Api((folder + L"*")).c_str(), &d);
   if (h != INVALID_HANDLE_VALUE) {
@@ -214,48 +214,70 @@ static SeenMessage ReadAndClose(HWND box) {
   return m;
 }
 
+std::vector<RunResult> RunProgramsTogether(const std::wstring& exe, const std::wstring& arguments,
+                                           const std::wstring& workingFolder,
+                                           const EnvChanges& env, int count, double seconds) {
+  std::vector<RunResult> results(count);
+  std::wstring line = L"\"" + Api(exe) + L"\"";
+  if (!arguments.empty()) line += L" " + arguments;
+  std::vector<wchar_t> block = BuildEnvironment(env);
+  std::vector<HANDLE> processes(count, nullptr);
+  std::vector<DWORD> ids(count, 0);
+  // Back to back, with nothing in between: a double-click twice.
+  for (int i = 0; i < count; ++i) {
+    std::vector<wchar_t> cmd(line.begin(), line.end());
+    cmd.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, block.data(),
+                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
+      continue;
+    results[i].started = true;
+    CloseHandle(pi.hThread);
+    processes[i] = pi.hProcess;
+    ids[i] = pi.dwProcessId;
+  }
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds((long long)(seconds * 1000));
+  std::vector<HWND> lastBox(count, nullptr);
+  for (;;) {
+    bool running = false;
+    for (int i = 0; i < count; ++i) {
+      if (!processes[i] || results[i].exited) continue;
+      if (WaitForSingleObject(processes[i], count == 1 ? 50 : 10) == WAIT_OBJECT_0) {
+        results[i].exited = true;
+        continue;
+      }
+      running = true;
+      FindBox f{ids[i], nullptr};
+      EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&f));
+      if (f.found && f.found != lastBox[i]) {
+        // Give the box a moment to fill in its text before reading it.
+        Sleep(200);
+        results[i].messages.push_back(ReadAndClose(f.found));
+        lastBox[i] = f.found;
+      }
+    }
+    if (!running || std::chrono::steady_clock::now() >= deadline) break;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!processes[i]) continue;
+    if (!results[i].exited) {
+      TerminateProcess(processes[i], 99);
+      WaitForSingleObject(processes[i], 5000);
+    }
+    GetExitCodeProcess(processes[i], &results[i].exitCode);
+    CloseHandle(processes[i]);
+  }
+  return results;
+}
+
 RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
                      const std::wstring& workingFolder, const EnvChanges& env,
                      double seconds) {
-  RunResult result;
-  std::wstring line = L"\"" + Api(exe) + L"\"";
-  if (!arguments.empty()) line += L" " + arguments;
-  std::vector<wchar_t> cmd(line.begin(), line.end());
-  cmd.push_back(0);
-  std::vector<wchar_t> block = BuildEnvironment(env);
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
-                      CREATE_UNICODE_ENVIRONMENT, block.data(),
-                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
-    return result;
-  result.started = true;
-  CloseHandle(pi.hThread);
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::milliseconds((long long)(seconds * 1000));
-  HWND lastBox = nullptr;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
-      result.exited = true;
-      break;
-    }
-    FindBox f{pi.dwProcessId, nullptr};
-    EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&f));
-    if (f.found && f.found != lastBox) {
-      // Give the box a moment to fill in its text before reading it.
-      Sleep(200);
-      result.messages.push_back(ReadAndClose(f.found));
-      lastBox = f.found;
-    }
-  }
-  if (!result.exited) {
-    TerminateProcess(pi.hProcess, 99);
-    WaitForSingleObject(pi.hProcess, 5000);
-  }
-  GetExitCodeProcess(pi.hProcess, &result.exitCode);
-  CloseHandle(pi.hProcess);
-  return result;
+  return RunProgramsTogether(exe, arguments, workingFolder, env, 1, seconds)[0];
 }
 
 RunResult RunLauncherToExit(const std::wstring& exe, const std::wstring& arguments,

@@ -21,6 +21,9 @@ std::wstring BuiltStandIn();
 // A read-only file system holding Norbeck.exe and Cura.exe, made by ctest.
 std::wstring ReadOnlyStick();
 
+// Removes a folder (ending in a backslash) with everything below it.
+void RemoveTree(const std::wstring& folder);
+
 // A fresh, empty scratch folder for one test, ending in a backslash.
 std::wstring ScratchFolder(const std::wstring& name);
 
@@ -57,6 +60,12 @@ extern const wchar_t* const kUnset;
 RunResult RunProgram(const std::wstring& exe, const std::wstring& arguments,
                      const std::wstring& workingFolder, const EnvChanges& env,
                      double seconds = 30);
+
+// Starts `count` copies of the program back to back and watches them all
+// like RunProgram (one result each, in start order).
+std::vector<RunResult> RunProgramsTogether(const std::wstring& exe, const std::wstring& arguments,
+                                           const std::wstring& workingFolder,
+                                           const EnvChanges& env, int count, double seconds = 30);
 
 // RunProgram for the launcher: it must start, end in time and exit with 0,
 // whatever path its run takes.

@@ -1,0 +1,39 @@
+// Helpers for the fault tests: a small volume that can be filled to a chosen
+// free space, and updaters found and ended by their image path.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace faults {
+
+// The small volume that ctest mounts (fixture full_disk), ending in a
+// backslash; empty, with the reason, when it is not there.
+std::wstring SmallVolume(std::string* whyNot);
+
+// Empties the small volume and makes a folder `name` on it.
+std::wstring FreshOnSmallVolume(const std::wstring& name);
+
+uint64_t FreeBytes(const std::wstring& folder);
+
+// Writes a filler file into `folder` so that about `leave` bytes stay free
+// (the volume counts whole pages). Returns the filler's path.
+std::wstring FillLeaving(const std::wstring& folder, uint64_t leave);
+
+// Reproducible bytes that do not compress.
+std::string Pattern(size_t size, uint32_t seed);
+
+// Processes whose image is `image` (compared without letter case).
+std::vector<DWORD> ProcessesRunning(const std::wstring& image);
+// Ends them (or every process whose image lies below the folder `image`,
+// with `below`); returns how many there were.
+int EndProcessesRunning(const std::wstring& image, bool below = false);
+
+// Every file name below a folder whose name matches a wildcard pattern.
+std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern);
+
+}  // namespace faults
