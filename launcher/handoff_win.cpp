@@ -21,25 +21,32 @@ bool Reparse(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 // Removes the name only: a planted hard link or symbolic link loses its name
-// and the file behind it stays as it was. Attributes belong to the file, not
-// to the name, so the read-only attribute is cleared only on a file that has
-// no other name.
+// and the file behind it stays as it was. Windows 10 (1809) and later remove
+// a read-only name without touching the attribute, which belongs to the file
+// and so to all its names. Elsewhere the attribute is cleared first, by name
+// (Wine refuses a handle with attribute-write access to a read-only file for
+// a normal user), and only on a file that has no other name.
 bool RemoveOldImage(const std::wstring& api) {
-  HANDLE old = CreateFileW(api.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+  HANDLE old = CreateFileW(api.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (old == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info = {};
   bool removed = GetFileInformationByHandle(old, &info) != FALSE;
-  if (removed && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && info.nNumberOfLinks == 1 &&
-      !Reparse(info)) {
-    FILE_BASIC_INFO basic = {};  // zero times: left unchanged
-    basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(old, FileBasicInfo, &basic, sizeof basic);
+  if (removed) {
+    // FILE_DISPOSITION_INFO_EX: delete, ignoring the read-only attribute.
+    struct { DWORD flags; } ignoreReadOnly = {0x1 | 0x10};
+    const FILE_INFO_BY_HANDLE_CLASS dispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    if (!SetFileInformationByHandle(old, dispositionEx, &ignoreReadOnly, sizeof ignoreReadOnly)) {
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && info.nNumberOfLinks == 1 &&
+          !Reparse(info)) {
+        DWORD attributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(api.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+      }
+      FILE_DISPOSITION_INFO dispose = {TRUE};
+      removed = SetFileInformationByHandle(old, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
+    }
   }
-  FILE_DISPOSITION_INFO dispose = {TRUE};
-  removed = removed && SetFileInformationByHandle(old, FileDispositionInfo, &dispose, sizeof dispose);
   CloseHandle(old);
   return removed;
 }
