@@ -14,13 +14,16 @@ void LoadSettings(const std::wstring& path, st_settings& settings) {
   HANDLE file = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
-  std::string bytes;
+  // Read only as far as the reader wants: usually the first piece.
+  SettingsReader reader;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    bytes.append(buffer, got);
+  for (;;) {
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) got = 0;
+    if (!reader.Feed(buffer, got, got == 0)) break;
+  }
   CloseHandle(file);
-  ParseSettings(bytes, settings);
+  settings = reader.Record();
 }
 
 int SaveSettings(const std::wstring& path, const st_settings& settings) {
