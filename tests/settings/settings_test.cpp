@@ -134,3 +134,43 @@ TEST(Settings, FailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(ReadBytes(path, &after));
   EXPECT_EQ(after, old);
 }
+
+TEST(Settings, DeepOrHugeFileStillLetsTheLauncherStartCura) {
+  // 60,000 nested elements (about 180 KB) once made Norbeck.exe crash before
+  // it started Cura; a file far past the size bound must not hold it up either.
+  std::string deep;
+  for (int i = 0; i < 60000; ++i) deep += "<a>";
+  for (int i = 0; i < 60000; ++i) deep += "</a>";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"deep", deep},
+      {"deep_inside_root", "<st_settings>" + deep + "</st_settings>"},
+      {"huge", "<st_settings><!--" + std::string(8 << 20, '-') + "--></st_settings>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring root = ScratchFolder(L"settings_launcher_" + Widen(c.name));
+    const std::wstring app = root + L"Cura\\";
+    ASSERT_TRUE(MakeFolders(app));
+    ASSERT_TRUE(MakeFolders(root + L"real"));
+    ASSERT_TRUE(CopyOne(BuiltNorbeck(), app + L"Norbeck.exe"));
+    ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
+    ASSERT_TRUE(WriteBytes(app + L"Norbeck.xml", c.bytes));
+    EnvChanges env;
+    env[L"LOCALAPPDATA"] = root + L"real";
+    env[L"APPDATA"] = root + L"real";
+    const RunResult run = RunLauncherToExit(app + L"Norbeck.exe", L"model.stl", root, env);
+    EXPECT_TRUE(run.messages.empty());
+    TargetRecord record;
+    ASSERT_TRUE(ReadTargetRecord(app, &record));
+    ASSERT_EQ(record.args.size(), 1u);
+    EXPECT_EQ(record.args[0], L"model.stl");
+    // Nothing was read from the file that switches updates on, so the file
+    // is left as it is.
+    std::string after;
+    ASSERT_TRUE(ReadBytes(app + L"Norbeck.xml", &after));
+    EXPECT_TRUE(after == c.bytes);
+  }
+}
