@@ -27,18 +27,23 @@ static bool IsUncTail(const std::wstring& p, size_t at) {
   return sep > at && sep + 1 < p.size() && !IsSlash(p[sep + 1]);
 }
 
+// "\\server\share...", but not "\\?\..." or "\\.\..." (other namespaces).
+static bool IsPlainUnc(const std::wstring& p) {
+  if (p.size() < 2 || !IsSlash(p[0]) || !IsSlash(p[1])) return false;
+  if (p.size() >= 3 && (p[2] == L'?' || p[2] == L'.') && (p.size() == 3 || IsSlash(p[3])))
+    return false;
+  return IsUncTail(p, 2);
+}
+
 bool IsAbsolutePath(const std::wstring& path) {
   if (IsDriveAbsolute(path, 0)) return true;
-  if (path.size() < 2 || !IsSlash(path[0]) || !IsSlash(path[1])) return false;
   if (path.compare(0, 4, L"\\\\?\\") == 0) {
+    // The plain form must be absolute by itself, so that taking the prefix
+    // off (as the launcher does) never leaves a relative path.
     const std::wstring plain = StripExtendedPrefix(path);
-    if (plain.compare(0, 2, L"\\\\") == 0) return IsUncTail(plain, 2);
-    return IsDriveAbsolute(plain, 0);
+    return IsDriveAbsolute(plain, 0) || IsPlainUnc(plain);
   }
-  if (path.size() >= 3 && (path[2] == L'?' || path[2] == L'.') &&
-      (path.size() == 3 || IsSlash(path[3])))
-    return false;  // device and other namespace paths
-  return IsUncTail(path, 2);
+  return IsPlainUnc(path);
 }
 
 static size_t LastSlash(const std::wstring& path) {

@@ -176,6 +176,8 @@ TEST(PathText, ExtendedPrefixComesOffWithoutLosingTheRoot) {
       {L"\\\\\\share", L"\\\\\\share", false},
       {L"\\\\.\\C:\\x", L"\\\\.\\C:\\x", false},
       {L"\\\\?\\x", L"x", false},
+      // Its plain form would itself be an extended path, and that a relative one.
+      {L"\\\\?\\UNC\\?\\U\\x", L"\\\\?\\U\\x", false},
       {L"1:\\x", L"1:\\x", false},
   };
   for (const auto& c : cases) {

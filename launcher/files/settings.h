@@ -43,7 +43,10 @@ class SettingsReader {
 
   // Feeds the next piece of the file; `last` marks its end. False once
   // nothing more is wanted: the record is complete, the XML was in error or
-  // a bound was reached.
+  // a bound was reached. A well-formed file reads the same in any pieces; in
+  // one with an XML error, expat hands on the text just before the error
+  // only up to the end of the piece it arrived in, so the file edge feeds
+  // the file in one piece.
   bool Feed(const char* data, size_t size, bool last);
 
   // Every member 0, then what was read. A file that yields no element at all

@@ -1,7 +1,8 @@
 // The settings reader: for any bytes it gives the record that a reference
 // reader gives, which builds the whole element tree (as the launcher once
-// did) and picks the values from it; the result does not depend on how the
-// file is cut into pieces; and every record written reads back unchanged.
+// did) and picks the values from it; for a well-formed file the result does
+// not depend on how the file is cut into pieces; and every record written
+// reads back unchanged.
 #include <expat.h>
 
 #include <cstring>
@@ -74,14 +75,15 @@ int64_t Value(const Element& update, const char* name) {
   return norbeck::ReadNumber(wide);
 }
 
-norbeck::st_settings Reference(const std::string& bytes) {
+norbeck::st_settings Reference(const std::string& bytes, bool* wellFormed) {
   Tree tree;
   tree.parser = XML_ParserCreate(nullptr);
   XML_SetUserData(tree.parser, &tree);
   XML_SetElementHandler(tree.parser, Start, End);
   XML_SetCharacterDataHandler(tree.parser, Text);
   XML_SetCdataSectionHandler(tree.parser, CdataStart, CdataEnd);
-  XML_Parse(tree.parser, bytes.data(), static_cast<int>(bytes.size()), 1);
+  *wellFormed = XML_Parse(tree.parser, bytes.data(), static_cast<int>(bytes.size()), 1) ==
+                XML_STATUS_OK;
   XML_ParserFree(tree.parser);
   norbeck::st_settings s;
   s.update.activated = 0;
@@ -116,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   norbeck::ParseSettings(bytes, whole);
   // The reference reads the whole file; the reader stops after the first
   // "update" element. Nothing after it may matter.
-  FUZZ_CHECK(Same(whole, Reference(bytes)));
+  bool wellFormed = false;
+  FUZZ_CHECK(Same(whole, Reference(bytes, &wellFormed)));
 
   norbeck::SettingsReader reader;
   size_t at = 0;
@@ -126,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += n;
     if (!more) break;
   }
-  FUZZ_CHECK(Same(reader.Record(), whole));
+  // With an XML error, the text just before it counts only as far as expat
+  // handed it on, which depends on where the pieces end.
+  if (wellFormed) FUZZ_CHECK(Same(reader.Record(), whole));
 
   norbeck::st_settings back;
   norbeck::ParseSettings(norbeck::FormatSettings(written), back);
