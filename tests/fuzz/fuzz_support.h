@@ -54,6 +54,29 @@ class Input {
     return s;
   }
 
+  // WideText() read as Windows would hold the same UTF-16 units, in this
+  // build's wchar_t: where wchar_t is a code point, a high surrogate followed
+  // by a low one is one character; unpaired surrogates stay as they are.
+  std::wstring WindowsText() { return AsNative(WideText()); }
+
+  static std::wstring AsNative(const std::wstring& units) {
+    if (sizeof(wchar_t) == 2) return units;
+    std::wstring out;
+    for (size_t i = 0; i < units.size(); ++i) {
+      const uint32_t c = static_cast<uint32_t>(units[i]);
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size()) {
+        const uint32_t d = static_cast<uint32_t>(units[i + 1]);
+        if (d >= 0xDC00 && d <= 0xDFFF) {
+          out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+          ++i;
+          continue;
+        }
+      }
+      out += static_cast<wchar_t>(c);
+    }
+    return out;
+  }
+
   std::string Rest() {
     std::string s(reinterpret_cast<const char*>(data_ + at_), size_ - at_);
     at_ = size_;

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::wstring folder = kRoots[in.Byte() % 4];
   const size_t depth = in.Byte() % 5;
   for (size_t i = 0; i < depth; ++i) folder += FolderName(in) + L"\\";
+  folder = fuzz::Input::AsNative(folder);
 
   // Site base URLs are checked by the build: an https origin with an
   // optional port.

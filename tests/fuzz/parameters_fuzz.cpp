@@ -2,7 +2,8 @@
 // caseless and repeatedly, against a matcher written by hand from the
 // pattern's meaning in PCRE2 without UTF or UCP mode: letters are the ASCII
 // ones in either case, white space is the six ASCII blanks, and any other
-// UTF-16 unit (a lone surrogate included) is an ordinary character.
+// UTF-16 unit (a lone surrogate included) is an ordinary character; so is a
+// character outside the BMP, whether held as one wchar_t or as two units.
 #include <map>
 #include <string>
 
@@ -62,7 +63,7 @@ Map Reference(const std::wstring& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
-  const std::wstring subject = in.WideText();
+  const std::wstring subject = in.WindowsText();
   FUZZ_CHECK(norbeck::ReadUpdaterParameters(subject) == Reference(subject));
 
   const std::wstring pause = in.WideText();
