@@ -2,6 +2,7 @@
 // process start-up is part of both sides of every comparison.
 //   launch_bench start <app folder> <runs>
 //     launcher start to target start, against starting the target directly
+//     and against the floor launcher (Floor.exe: nothing but CreateProcessW)
 //   launch_bench copy <app folder> <real local appdata>
 //     a first run that copies the data tree (launcher start to target start)
 #include <windows.h>
@@ -51,26 +52,37 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wstring(argv[1]) == L"start") {
     std::wstring app = argv[2];
     int runs = _wtoi(argv[3]);
-    std::vector<double> viaLauncher, direct;
+    std::vector<double> viaLauncher, viaFloor, direct;
     // Warm-up, and the first run's portable folders are made here.
     TimeUntilTargetRecord(app + L"Norbeck.exe", app);
+    TimeUntilTargetRecord(app + L"Floor.exe", app);
     TimeUntilTargetRecord(app + L"Cura.exe", app);
     for (int i = 0; i < runs; ++i) {
-      double a = TimeUntilTargetRecord(app + L"Norbeck.exe", app);
-      double b = TimeUntilTargetRecord(app + L"Cura.exe", app);
-      if (a < 0 || b < 0) {
-        std::printf("start: run %d failed\n", i);
-        return 1;
+      // The order turns each round, so no side always follows the same one.
+      double t[3] = {};
+      const wchar_t* names[3] = {L"Norbeck.exe", L"Floor.exe", L"Cura.exe"};
+      for (int k = 0; k < 3; ++k) {
+        const int which = (i + k) % 3;
+        t[which] = TimeUntilTargetRecord(app + names[which], app);
+        if (t[which] < 0) {
+          std::printf("start: run %d of %ls failed\n", i, names[which]);
+          return 1;
+        }
       }
-      viaLauncher.push_back(a);
-      direct.push_back(b);
+      viaLauncher.push_back(t[0]);
+      viaFloor.push_back(t[1]);
+      direct.push_back(t[2]);
     }
-    double ml = Median(viaLauncher), md = Median(direct);
+    double ml = Median(viaLauncher), mf = Median(viaFloor), md = Median(direct);
     std::printf("start via launcher: median %.1f ms, min %.1f ms (%d runs)\n", ml * 1000,
                 *std::min_element(viaLauncher.begin(), viaLauncher.end()) * 1000, runs);
+    std::printf("start via floor:    median %.1f ms, min %.1f ms\n", mf * 1000,
+                *std::min_element(viaFloor.begin(), viaFloor.end()) * 1000);
     std::printf("start directly:     median %.1f ms, min %.1f ms\n", md * 1000,
                 *std::min_element(direct.begin(), direct.end()) * 1000);
-    std::printf("start ratio (median launcher / direct): %.3f\n", ml / md);
+    std::printf("start ratio launcher/direct: %.3f\n", ml / md);
+    std::printf("start ratio floor/direct:    %.3f\n", mf / md);
+    std::printf("start ratio launcher/floor:  %.3f\n", ml / mf);
     return 0;
   }
   if (argc >= 4 && std::wstring(argv[1]) == L"copy") {

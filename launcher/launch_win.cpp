@@ -86,7 +86,10 @@ void RunLauncher() {
     break;
   }
   if (!missingFiles.empty()) Show(MessageTargetMissing(missingFiles));
-  UpdateHandOff(paths, settings, ProductInfo(L"apiurl", L""));
+  // The URL is only worked out when a hand-off is due (see ProductInfo); the
+  // hand-off tests the schedule again itself.
+  if (HandOffDue(settings.update, CurrentDateValue()))
+    UpdateHandOff(paths, settings, ProductInfo(L"apiurl", L""));
 }
 
 }  // namespace norbeck

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the static third-party libraries Norbeck links (zlib, expat, pcre2,
-# libarchive, libcurl) for x86_64-w64-mingw32 from Debian bookworm source packages.
+# libarchive, libcurl, Jansson) for x86_64-w64-mingw32 from Debian bookworm source packages.
 #
 # Usage: PREFIX=$(scripts/build-deps.sh | tail -1)
 #
@@ -25,13 +25,14 @@ CACHE=${NORBECK_DEPS_CACHE:-$HOME/.cache/norbeck-deps}
 # what is inside, and a warm run needs neither network nor an apt index.
 # Only bookworm main versions: the security pool's newer candidates were not
 # downloadable from this mirror (404).
-PACKAGES=(zlib expat pcre2 libarchive curl)
+PACKAGES=(zlib expat pcre2 libarchive curl jansson)
 declare -A VERSION=(
   [zlib]=1:1.2.13.dfsg-1
   [expat]=2.5.0-1+deb12u2
   [pcre2]=10.42-1
   [libarchive]=3.6.2-1+deb12u4
   [curl]=7.88.1-10+deb12u15
+  [jansson]=2.14-2
 )
 
 log() { printf '[build-deps] %s\n' "$*" >&2; }
@@ -147,7 +148,13 @@ unpack() {
 
 # --- build helpers -----------------------------------------------------------
 
-CFLAGS_COMMON="-O2 -ffunction-sections -fdata-sections"
+# The work folder's random name must not reach the objects (assertion texts
+# carry source paths), or two releases built from one commit would differ.
+CFLAGS_COMMON="-O2 -ffunction-sections -fdata-sections -ffile-prefix-map=$WORK=/deps"
+# Everything but zlib is built for size: the updater travels inside the launcher
+# and is written to disk on every hand-off, and none of these libraries is on a
+# hot path (zlib's inflate is, during an installation, so it keeps -O2).
+CFLAGS_RELEASE="-Os -DNDEBUG"
 
 write_toolchain() {
   # Only our own prefix is searched for libraries and headers: Debian's
@@ -175,9 +182,17 @@ cmake_build() { # src build target [cmake args...]
     -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS="$CFLAGS_COMMON" \
+    -DCMAKE_C_FLAGS_RELEASE="$CFLAGS_RELEASE" \
     -DBUILD_SHARED_LIBS=OFF \
     "$@" >&2
   cmake --build "$build" --target "$target" -j "$JOBS" >&2
+}
+
+# Every library here asks that its licence travel with programs built from it;
+# the release packs these.
+notice() { # name file
+  mkdir -p "$STAGE/share/licenses/$1"
+  install -m 644 "$2" "$STAGE/share/licenses/$1/"
 }
 
 ZLIB_ARGS=()
@@ -196,6 +211,7 @@ build_zlib() {
     CHOST=$TARGET CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$CFLAGS_COMMON" ./configure --static >&2 &&
     make -j "$JOBS" libz.a >&2)
   install -m 644 "$src/zlib.h" "$src/zconf.h" "$STAGE/include/"
+  notice zlib "$src/README" # zlib's licence stands at the end of its README
   install -m 644 "$src/libz.a" "$STAGE/lib/"
   ZLIB_ARGS=(
     -DZLIB_INCLUDE_DIR="$STAGE/include"
@@ -217,21 +233,27 @@ build_expat() {
     -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
     -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_BUILD_FUZZERS=OFF
   install -m 644 "$src/expat/lib/expat.h" "$src/expat/lib/expat_external.h" "$STAGE/include/"
+  notice expat "$src/expat/COPYING"
   install -m 644 "$WORK/build/expat/libexpat.a" "$STAGE/lib/"
 }
 
 build_pcre2() {
   local src
   src=$(unpack pcre2)
-  cmake_build "$src" "$WORK/build/pcre2" pcre2-8-static \
+  # The updater matches its ASCII parameter pattern on the UTF-16 command line
+  # as it stands (a folder name may hold an unpaired surrogate, which is no
+  # valid UTF of any width), so only the 16-bit library is needed, and without
+  # Unicode support its large property tables stay out of the program.
+  cmake_build "$src" "$WORK/build/pcre2" pcre2-16-static \
     -DBUILD_STATIC_LIBS=ON \
-    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF \
-    -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_SUPPORT_JIT=OFF \
+    -DPCRE2_BUILD_PCRE2_8=OFF -DPCRE2_BUILD_PCRE2_16=ON -DPCRE2_BUILD_PCRE2_32=OFF \
+    -DPCRE2_SUPPORT_UNICODE=OFF -DPCRE2_SUPPORT_JIT=OFF \
     -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SHOW_REPORT=OFF \
     -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF \
     -DPCRE2_SUPPORT_LIBEDIT=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF
   install -m 644 "$WORK/build/pcre2/pcre2.h" "$STAGE/include/"
-  install -m 644 "$WORK/build/pcre2/libpcre2-8.a" "$STAGE/lib/"
+  notice pcre2 "$src/LICENCE"
+  install -m 644 "$WORK/build/pcre2/libpcre2-16.a" "$STAGE/lib/"
 }
 
 build_libarchive() {
@@ -254,6 +276,7 @@ build_libarchive() {
     -DENABLE_XATTR=OFF -DENABLE_ACL=OFF -DENABLE_ICONV=OFF \
     -DENABLE_TEST=OFF -DENABLE_WERROR=OFF -DENABLE_INSTALL=OFF
   install -m 644 "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$STAGE/include/"
+  notice libarchive "$src/COPYING"
   install -m 644 "$WORK/build/libarchive/libarchive/libarchive_static.a" "$STAGE/lib/libarchive.a"
 }
 
@@ -285,7 +308,25 @@ build_curl() {
     -DCURL_DISABLE_SOCKETPAIR=ON -DCURL_DISABLE_VERBOSE_STRINGS=ON
   mkdir -p "$STAGE/include/curl"
   install -m 644 "$src"/include/curl/*.h "$STAGE/include/curl/"
+  notice curl "$src/COPYING"
   install -m 644 "$WORK/build/curl/lib/libcurl.a" "$STAGE/lib/"
+}
+
+build_jansson() {
+  local src
+  src=$(unpack jansson)
+  # Object keys are hashed with a seed from the time and process id instead of
+  # the system's random source: the one document read is the update answer,
+  # at most 1 MiB from a server whose certificate was checked, and the crypto
+  # API would be one more library to load.
+  cmake_build "$src" "$WORK/build/jansson" jansson \
+    -DJANSSON_BUILD_SHARED_LIBS=OFF -DJANSSON_BUILD_DOCS=OFF -DJANSSON_EXAMPLES=OFF \
+    -DJANSSON_WITHOUT_TESTS=ON -DJANSSON_COVERAGE=OFF \
+    -DUSE_URANDOM=OFF -DUSE_WINDOWS_CRYPTOAPI=OFF
+  install -m 644 "$WORK/build/jansson/include/jansson.h" \
+    "$WORK/build/jansson/include/jansson_config.h" "$STAGE/include/"
+  install -m 644 "$WORK/build/jansson/lib/libjansson.a" "$STAGE/lib/"
+  notice jansson "$src/LICENSE"
 }
 
 # --- main ----------------------------------------------------------------------
@@ -298,6 +339,7 @@ timed expat build_expat
 timed pcre2 build_pcre2
 timed libarchive build_libarchive
 timed curl build_curl
+timed jansson build_jansson
 
 printf '%s\n' "$KEY_TEXT" >"$STAGE/versions.txt"
 rm -rf "$PREFIX"

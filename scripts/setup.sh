@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 libgnutls30
           xvfb xauth xdotool x11-utils dpkg-dev cmake ninja-build googletest libgtest-dev
-          zip unzip python3 libarchive-tools curl openssl time bc nlohmann-json3-dev util-linux
-          clang-14 libclang-rt-14-dev libexpat1-dev libpcre2-dev libcjson-dev)
+          zip unzip python3 libarchive-tools curl openssl time bc util-linux
+          osslsigncode
+          clang-14 libclang-rt-14-dev libexpat1-dev libpcre2-dev libjansson-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

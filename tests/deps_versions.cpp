@@ -4,8 +4,8 @@
 // A stale or mixed prefix, or a build option that silently fell back, fails here.
 //
 // Build: x86_64-w64-mingw32-g++-posix -static -DXML_STATIC -DPCRE2_STATIC
-//   -DPCRE2_CODE_UNIT_WIDTH=8 -DLIBARCHIVE_STATIC -DCURL_STATICLIB -I<prefix>/include
-//   deps_versions.cpp -L<prefix>/lib -lcurl -larchive -lpcre2-8 -lexpat -lz
+//   -DPCRE2_CODE_UNIT_WIDTH=16 -DLIBARCHIVE_STATIC -DCURL_STATICLIB -I<prefix>/include
+//   deps_versions.cpp -L<prefix>/lib -lcurl -larchive -lpcre2-16 -lexpat -lz
 //   -lws2_32 -lcrypt32 -lbcrypt -ladvapi32
 // curl.h first: it pulls in winsock2.h, which must precede windows.h from archive.h.
 #include <curl/curl.h>
@@ -55,17 +55,20 @@ Result check_expat() {
 }
 
 Result check_pcre2() {
+    // The 16-bit library answers in 16-bit code units.
+    PCRE2_UCHAR wide[64] = {};
+    pcre2_config(PCRE2_CONFIG_VERSION, wide);
     char version[64] = {};
-    pcre2_config(PCRE2_CONFIG_VERSION, version);
+    for (int i = 0; i < 63 && wide[i]; ++i) version[i] = static_cast<char>(wide[i]);
     Result r{"pcre2 " + std::string(version), {}};
     int major = 0, minor = 0;
     r.expect(std::sscanf(version, "%d.%d", &major, &minor) == 2 && major == PCRE2_MAJOR &&
                  minor == PCRE2_MINOR,
              "runtime version differs from header");
-    uint32_t unicode = 0, jit = 1;
+    uint32_t unicode = 1, jit = 1;
     pcre2_config(PCRE2_CONFIG_UNICODE, &unicode);
     pcre2_config(PCRE2_CONFIG_JIT, &jit);
-    r.expect(unicode == 1, "built without Unicode support");
+    r.expect(unicode == 0, "built with Unicode support (its tables only add size)");
     r.expect(jit == 0, "built with JIT");
     return r;
 }

@@ -8,75 +8,50 @@ namespace norbeck {
 
 namespace {
 
-const char kPattern[] = "\\-([a-z]+)\\s+(\"([^\"]+)\"|([^\\s]+))";
+// The pattern is plain ASCII, so it is matched on the UTF-16 command line
+// itself, code unit by code unit, without UTF mode: nothing is converted on
+// the way, so a folder name holding an unpaired surrogate (which NTFS allows)
+// comes out exactly as the launcher wrote it. Without UTF mode, caseless
+// matching folds ASCII letters only, which is all a key needs.
+const char16_t kPattern[] = u"\\-([a-z]+)\\s+(\"([^\"]+)\"|([^\\s]+))";
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// UTF-16 (Windows wchar_t) to UTF-8; a lone surrogate becomes U+FFFD so that
-// the subject stays valid UTF-8, which the match is told not to check.
-std::string ToUtf8(const std::wstring& w) {
-  std::string out;
-  for (size_t i = 0; i < w.size(); ++i) {
-    uint32_t c = static_cast<uint16_t>(w[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) {
-      uint32_t d = static_cast<uint16_t>(w[i + 1]);
-      if (d >= 0xDC00 && d <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
-// Only ever fed slices of valid UTF-8 cut at character boundaries.
-std::wstring FromUtf8(const std::string& s) {
-  std::wstring out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t cp;
-    size_t extra;
-    if (b < 0x80) { cp = b; extra = 0; }
-    else if (b < 0xE0) { cp = b & 0x1F; extra = 1; }
-    else if (b < 0xF0) { cp = b & 0x0F; extra = 2; }
-    else { cp = b & 0x07; extra = 3; }
-    ++i;
-    for (size_t k = 0; k < extra && i < s.size(); ++k, ++i)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+// Windows' wchar_t is a UTF-16 code unit already; elsewhere (the native
+// sanitizer and fuzzing builds) it is a code point and is carried as UTF-16.
+std::u16string ToUtf16(const std::wstring& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    const uint32_t u = static_cast<uint32_t>(c);
+    if (sizeof(wchar_t) > 2 && u >= 0x10000 && u <= 0x10FFFF) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
     } else {
-      out.push_back(static_cast<wchar_t>(cp));
+      out.push_back(static_cast<char16_t>(u));
     }
   }
   return out;
 }
 
-std::string Group(const std::string& subject, const PCRE2_SIZE* ovector, int group) {
-  PCRE2_SIZE start = ovector[2 * group], end = ovector[2 * group + 1];
-  if (start == PCRE2_UNSET || end == PCRE2_UNSET || end < start) return "";
-  return subject.substr(start, end - start);
+std::wstring FromUtf16(const char16_t* text, size_t length) {
+  std::wstring out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t c = text[i];
+    if (sizeof(wchar_t) > 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < length &&
+        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+      ++i;
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
+    }
+  }
+  return out;
+}
+
+std::wstring Group(const std::u16string& subject, const PCRE2_SIZE* ovector, int group) {
+  const PCRE2_SIZE start = ovector[2 * group], end = ovector[2 * group + 1];
+  if (start == PCRE2_UNSET || end == PCRE2_UNSET || end < start) return std::wstring();
+  return FromUtf16(subject.data() + start, end - start);
 }
 
 }  // namespace
@@ -86,26 +61,24 @@ std::map<std::wstring, std::wstring> ReadUpdaterParameters(const std::wstring& s
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED,
-                                   PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &error,
-                                   &errorOffset, nullptr);
+                                   PCRE2_CASELESS, &error, &errorOffset, nullptr);
   if (!code) return map;
   pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
   if (match) {
-    const std::string text = ToUtf8(subject);
+    const std::u16string text = ToUtf16(subject);
     PCRE2_SIZE offset = 0;
     while (offset <= text.size()) {
-      int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset,
-                           PCRE2_NO_UTF_CHECK, match, nullptr);
+      const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                 offset, 0, match, nullptr);
       if (rc < 0) break;
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match);
-      const std::wstring key = FromUtf8(Group(text, ov, 1));
-      const std::string quoted = Group(text, ov, 3);
-      const std::string plain = Group(text, ov, 4);
+      const std::wstring quoted = Group(text, ov, 3);
+      const std::wstring plain = Group(text, ov, 4);
       if (!quoted.empty())
-        map[key] = FromUtf8(quoted);
+        map[Group(text, ov, 1)] = quoted;
       else if (!plain.empty())
-        map[key] = FromUtf8(plain);
-      // Every match is at least three characters long, so this moves on.
+        map[Group(text, ov, 1)] = plain;
+      // Every match is at least three code units long, so this moves on.
       offset = ov[1];
     }
     pcre2_match_data_free(match);

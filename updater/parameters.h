@@ -6,7 +6,8 @@
 
 namespace norbeck {
 
-// Matches the parameter pattern (caseless, UTF-8) over the joined arguments;
+// Matches the parameter pattern (caseless) over the joined arguments as UTF-16
+// code units, unconverted;
 // the last occurrence of a key wins. Keys are stored as written. An empty map
 // when the pattern cannot be compiled.
 std::map<std::wstring, std::wstring> ReadUpdaterParameters(const std::wstring& subject);

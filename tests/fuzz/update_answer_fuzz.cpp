@@ -2,6 +2,9 @@
 // RFC 8259: the same texts are accepted, the same "status" and "data" come
 // out, a refused answer leaves the record untouched, and a byte-order mark
 // in front is refused.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz_support.h"
@@ -9,9 +12,11 @@
 
 namespace {
 
-// Nesting deeper than this is refused by both readers rather than risking
-// the stack; no answer of the service nests at all.
-constexpr int kMaxNesting = 1000;
+// The limits RFC 8259 lets a reader set, as the answer's reader sets them:
+// nesting deeper than this is refused rather than risking the stack (no
+// answer of the service nests at all), a number beyond the range of a double
+// is refused, and so is a member name holding an escaped zero.
+constexpr int kMaxNesting = 2048;
 
 class Reference {
  public:
@@ -72,8 +77,7 @@ class Reference {
     }
     return true;
   }
-  // Strings: bytes 0x20 and up stand for themselves (the reader does not
-  // judge UTF-8); a \u escape of a lone surrogate is kept as its three bytes.
+  // Strings: UTF-8 text, escapes decoded to UTF-8; an escaped zero is kept.
   bool String(std::string* out) {
     if (Peek() != '"') return false;
     ++i_;
@@ -82,6 +86,23 @@ class Reference {
       const unsigned char c = static_cast<unsigned char>(t_[i_++]);
       if (c == '"') return true;
       if (c < 0x20) return false;
+      if (c >= 0x80) {
+        // UTF-8 as RFC 3629 has it: shortest form, no surrogates, at most
+        // U+10FFFF.
+        size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra == 0 || c > 0xF4 || i_ + extra > t_.size()) return false;
+        uint32_t v = c & (0x3F >> extra);
+        for (size_t k = 0; k < extra; ++k) {
+          const unsigned char d = static_cast<unsigned char>(t_[i_ + k]);
+          if ((d & 0xC0) != 0x80) return false;
+          v = (v << 6) | (d & 0x3F);
+        }
+        static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+        if (v < kMin[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+        out->append(t_, i_ - 1, extra + 1);
+        i_ += extra;
+        continue;
+      }
       if (c != '\\') {
         *out += static_cast<char>(c);
         continue;
@@ -100,17 +121,14 @@ class Reference {
         case 'u': {
           uint32_t v;
           if (!Hex4(&v)) return false;
-          if (v >= 0xD800 && v <= 0xDBFF && i_ + 1 < t_.size() && t_[i_] == '\\' &&
-              t_[i_ + 1] == 'u') {
-            const size_t save = i_;
+          // A surrogate escape must be a high one followed by a low one.
+          if (v >= 0xDC00 && v <= 0xDFFF) return false;
+          if (v >= 0xD800 && v <= 0xDBFF) {
+            if (i_ + 1 >= t_.size() || t_[i_] != '\\' || t_[i_ + 1] != 'u') return false;
             i_ += 2;
             uint32_t low;
-            if (!Hex4(&low)) return false;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-              v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              i_ = save;
-            }
+            if (!Hex4(&low) || low < 0xDC00 || low > 0xDFFF) return false;
+            v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
           }
           PutUtf8(out, v);
           break;
@@ -121,6 +139,14 @@ class Reference {
     }
   }
   bool Number() {
+    const size_t start = i_;
+    if (!NumberSyntax()) return false;
+    const std::string token = t_.substr(start, i_ - start);
+    errno = 0;
+    const double value = std::strtod(token.c_str(), nullptr);
+    return !((value == HUGE_VAL || value == -HUGE_VAL) && errno == ERANGE);
+  }
+  bool NumberSyntax() {
     if (Peek() == '-') ++i_;
     if (Peek() == '0') {
       ++i_;
@@ -179,7 +205,7 @@ class Reference {
     for (;;) {
       Space();
       std::string name;
-      if (!String(&name)) return false;
+      if (!String(&name) || name.find('\0') != std::string::npos) return false;
       Space();
       if (Peek() != ':') return false;
       ++i_;

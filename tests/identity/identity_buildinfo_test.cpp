@@ -8,9 +8,10 @@ using namespace testing_support;
 
 namespace {
 
-// The ident is the MD5-derived one of "Norbeck", computed outside the project.
-const char kBuildInfo[] =
-    "{\"name\":\"Norbeck\",\"version\":\"23.217.1165\",\"ident\":\"0bc8a54c\"}";
+// The ident is the MD5-derived one of "Norbeck", computed outside the project;
+// the version is this build's.
+const char kBuildInfo[] = "{\"name\":\"Norbeck\",\"version\":\"" NORBECK_BUILD_VERSION_TEXT
+                          "\",\"ident\":\"0bc8a54c\"}";
 
 struct Install {
   std::wstring root;  // the current directory of the runs

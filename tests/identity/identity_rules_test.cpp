@@ -101,7 +101,7 @@ TEST(ClientDescriptor, IdentOfNames) {
 
 TEST(InfoMap, StoresReadsAndRecomputes) {
   InfoMapSetUp();
-  EXPECT_EQ(ProductInfo(L"version", L""), L"23.217.1165");
+  EXPECT_EQ(ProductInfo(L"version", L""), NORBECK_BUILD_VERSION_WTEXT);
   EXPECT_EQ(ProductInfo(L"never stored", L""), L"");
   EXPECT_EQ(ProductInfo(L"name", L""), L"");
 
@@ -121,7 +121,9 @@ TEST(InfoMap, StoresReadsAndRecomputes) {
   ASSERT_EQ(tail.size(), 32u) << Narrow(url);
   EXPECT_TRUE(IsLowerHex(tail));
   EXPECT_EQ(ZeroFit(Md5Text(tail.substr(0, 30)), 2), tail.substr(30));
-  EXPECT_EQ(tail.substr(8, 9), L"232171165");
+  const std::wstring v = NORBECK_BUILD_VERSION_WTEXT;
+  EXPECT_EQ(tail.substr(8, 9),
+            ZeroFit(DotField(v, 1), 2) + ZeroFit(DotField(v, 2), 3) + ZeroFit(DotField(v, 3), 4));
 
   // Any stored key refreshes the derived entries from the current name.
   ProductInfo(L"name", L"Norbeck");
@@ -129,11 +131,14 @@ TEST(InfoMap, StoresReadsAndRecomputes) {
   EXPECT_EQ(ProductInfo(L"apiurl", L""),
             std::wstring(SiteBaseUrl()) + L"/0bc8a54c/" + tail);
   EXPECT_EQ(ProductInfo(L"colour", L"blue"), L"blue");
-  EXPECT_EQ(ProductInfo(L"version", L""), L"23.217.1165");
+  EXPECT_EQ(ProductInfo(L"version", L""), NORBECK_BUILD_VERSION_WTEXT);
 }
 
 TEST(InfoMap, BuildDefaults) {
-  EXPECT_EQ(VersionStamp(), 1691263535);
+  // The build system writes the version into the resources and manifests by
+  // its own arithmetic; the program's rule must agree with it.
+  EXPECT_EQ(VersionStamp(), NORBECK_BUILD_VERSION_STAMP);
+  EXPECT_EQ(VersionText(VersionStamp()), NORBECK_BUILD_VERSION_WTEXT);
   const std::wstring base = SiteBaseUrl();
   EXPECT_EQ(base.compare(0, 8, L"https://"), 0);
   EXPECT_NE(base.back(), L'/');

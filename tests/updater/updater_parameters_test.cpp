@@ -36,6 +36,21 @@ TEST(UpdaterParameters, CommandLinesGiveTheseParameters) {
       {L"u.exe -path \"C:\\Ünï cödé\\\" -Url \U0001F600", nullptr,
        {{L"path", L"C:\\Ünï cödé\\"}, {L"Url", L"\U0001F600"}}},
       {L"u.exe -path -url U", nullptr, {{L"path", L"-url"}}},
+      // An unpaired surrogate (NTFS allows one in a folder name) comes through untouched.
+      {L"u.exe -path \"C:\\a \xD800" L"b\\\" -url U", nullptr,
+       {{L"path", L"C:\\a \xD800" L"b\\"}, {L"url", L"U"}}},
+      {L"u.exe -path C:\\\xDC00\\ -url U", nullptr, {{L"path", L"C:\\\xDC00\\"}, {L"url", L"U"}}},
+      // Keys fold ASCII letters only: a long s is no "s".
+      {L"u.exe -pa\u017Fh A -path B -url U", nullptr, {{L"path", L"B"}, {L"url", L"U"}}},
+      // Nor is the Kelvin sign a "k"; and only the six ASCII blanks are white
+      // space, not the no-break space, NEL or the ideographic space. PCRE2
+      // built with Unicode support (natively) and without (the programs)
+      // must agree on these.
+      {L"u.exe -\u212Aey A -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u00A0C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u0085C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u3000C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\vC:\\x\\ -url\fU", nullptr, {{L"path", L"C:\\x\\"}, {L"url", L"U"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.line));

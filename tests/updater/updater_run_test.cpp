@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 
 #include "test_support.h"
 
@@ -75,19 +76,48 @@ TEST(UpdaterRun, IsAConsoleProgramWithManifestAndVersion) {
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
             std::string::npos);
+}
 
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(BuiltUpdater().c_str(), &ignored);
-  ASSERT_GT(size, 0u);
-  std::vector<char> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(BuiltUpdater().c_str(), 0, size, block.data()));
-  auto text = [&](const wchar_t* name) {
-    void* value = nullptr;
+// Windows shows these in the file properties; a release with a new stamp must
+// not ship the old numbers in either program.
+TEST(UpdaterRun, BothProgramsStateTheBuildsVersion) {
+  const std::wstring version = NORBECK_BUILD_VERSION_WTEXT;
+  unsigned fields[3] = {};
+  ASSERT_EQ(swscanf(version.c_str(), L"%u.%u.%u", &fields[0], &fields[1], &fields[2]), 3);
+  const std::string dotted = std::to_string(fields[0]) + "." + std::to_string(fields[1]) + "." +
+                             std::to_string(fields[2]) + ".0";
+  for (const std::wstring& program : {BuiltUpdater(), BuiltNorbeck()}) {
+    SCOPED_TRACE(Narrow(program));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, block.data()));
+    auto text = [&](const wchar_t* name) {
+      void* value = nullptr;
+      UINT length = 0;
+      std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+      if (!VerQueryValueW(block.data(), key.c_str(), &value, &length)) return std::wstring();
+      return std::wstring(static_cast<const wchar_t*>(value));
+    };
+    EXPECT_EQ(text(L"ProductName"), L"Norbeck");
+    EXPECT_EQ(text(L"ProductVersion"), version);
+    EXPECT_EQ(text(L"FileVersion"), version);
+    VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-    if (!VerQueryValueW(block.data(), key.c_str(), &value, &length)) return std::wstring();
-    return std::wstring(static_cast<const wchar_t*>(value));
-  };
-  EXPECT_EQ(text(L"ProductName"), L"Norbeck");
-  EXPECT_EQ(text(L"ProductVersion"), L"23.217.1165");
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (fields[0] << 16) | fields[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, fields[2] << 16);
+    EXPECT_EQ(fixed->dwProductVersionMS, (fields[0] << 16) | fields[1]);
+
+    HMODULE image = LoadLibraryExW(program.c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    HRSRC info = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(info, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, info))),
+                               SizeofResource(image, info));
+    FreeLibrary(image);
+    EXPECT_NE(manifest.find("version=\"" + dotted + "\""), std::string::npos) << dotted;
+  }
 }
