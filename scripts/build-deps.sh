@@ -150,7 +150,10 @@ unpack() {
 
 # The work folder's random name must not reach the objects (assertion texts
 # carry source paths), or two releases built from one commit would differ.
-CFLAGS_COMMON="-O2 -ffunction-sections -fdata-sections -ffile-prefix-map=$WORK=/deps"
+# The C libraries use the system C runtime's stdio (msvcrt) rather than
+# mingw-w64's own printf/scanf/strtod family, which would add ~40 KB to the
+# updater for curl's few sscanf/sprintf calls and Jansson's strtod.
+CFLAGS_COMMON="-O2 -ffunction-sections -fdata-sections -ffile-prefix-map=$WORK=/deps -D__USE_MINGW_ANSI_STDIO=0"
 # Everything but zlib is built for size: the updater travels inside the launcher
 # and is written to disk on every hand-off, and none of these libraries is on a
 # hot path (zlib's inflate is, during an installation, so it keeps -O2).

@@ -14,6 +14,7 @@ service runs: the path "/a/b" is served from ROUTES/a__b.json, an object with
   truncate  send only this many body bytes, having announced all, then close
   stall     after the headers and `stall_after` body bytes, send nothing for
             this many seconds
+  stream_bytes  send this many zero bytes, chunked, with no length announced
 A route file "default.json" answers every path that has no file of its own.
 Every request that arrives is logged as "PORT PATH" to --log before it is
 answered, so a test can tell that nothing was sent to a server.
@@ -68,6 +69,23 @@ def main():
                 except (OSError, ValueError):
                     continue
             code = route.get("code", 200)
+            if "stream_bytes" in route:
+                # Chunked: the length is never announced.
+                self.send_response(code)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                zeros = bytes(1 << 20)
+                left = route["stream_bytes"]
+                try:
+                    while left > 0:
+                        n = min(left, len(zeros))
+                        self.wfile.write(b"%x\r\n" % n + zeros[:n] + b"\r\n")
+                        left -= n
+                    self.wfile.write(b"0\r\n\r\n")
+                    self.wfile.flush()
+                except OSError:
+                    self.close_connection = True
+                return
             size, chunks = body_of(route)
             self.send_response(code)
             if "location" in route:

@@ -17,4 +17,10 @@ std::wstring JoinArguments();
 int StartProgram(const std::wstring& program, const std::wstring& parameters,
                  const std::wstring& workingFolder, ShowMode mode);
 
+// StartProgram with CreateProcessW alone: a program that cannot be started
+// so is not handed to the shell, which might open another file or ask to
+// run it with more rights.
+int StartProgramWithoutShell(const std::wstring& program, const std::wstring& parameters,
+                             const std::wstring& workingFolder, ShowMode mode);
+
 }  // namespace norbeck

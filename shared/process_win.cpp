@@ -18,8 +18,10 @@ int CountArguments() { return CountArguments(OwnCommandLine()); }
 std::wstring GetArgument(int index) { return GetArgument(OwnCommandLine(), index); }
 std::wstring JoinArguments() { return JoinArguments(OwnCommandLine()); }
 
-int StartProgram(const std::wstring& program, const std::wstring& parameters,
-                 const std::wstring& workingFolder, ShowMode mode) {
+static WORD ShowState(ShowMode mode) { return mode == ShowMode::Hidden ? SW_HIDE : SW_SHOWNORMAL; }
+
+int StartProgramWithoutShell(const std::wstring& program, const std::wstring& parameters,
+                             const std::wstring& workingFolder, ShowMode mode) {
   std::wstring line = (!program.empty() && program[0] == L'"')
                           ? program
                           : L"\"" + program + L"\"";
@@ -28,11 +30,10 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
   std::vector<wchar_t> buffer(line.begin(), line.end());
   buffer.push_back(L'\0');
 
-  const WORD show = mode == ShowMode::Hidden ? SW_HIDE : SW_SHOWNORMAL;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = show;
+  startup.wShowWindow = ShowState(mode);
   DWORD flags = NORMAL_PRIORITY_CLASS;
   if (mode == ShowMode::Hidden) flags |= CREATE_NEW_CONSOLE;
   PROCESS_INFORMATION info = {};
@@ -43,6 +44,12 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
     CloseHandle(info.hProcess);
     return 1;
   }
+  return 0;
+}
+
+int StartProgram(const std::wstring& program, const std::wstring& parameters,
+                 const std::wstring& workingFolder, ShowMode mode) {
+  if (StartProgramWithoutShell(program, parameters, workingFolder, mode)) return 1;
 
   std::wstring shellFolder = workingFolder;
   if (shellFolder.empty()) {
@@ -72,7 +79,7 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
   shell.lpFile = program.c_str();
   shell.lpParameters = parameters.c_str();
   shell.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
-  shell.nShow = show;
+  shell.nShow = ShowState(mode);
   BOOL started = shellExecuteEx ? shellExecuteEx(&shell) : FALSE;
   if (started && shell.hProcess) CloseHandle(shell.hProcess);
   auto coUninitialize = reinterpret_cast<void(WINAPI*)()>(

@@ -43,4 +43,18 @@ int64_t ReadNumber(const std::wstring& text) {
   return static_cast<int64_t>(value);
 }
 
+std::wstring NumberText(int64_t value, int base) {
+  const bool negative = base == 10 && value < 0;
+  // Unsigned arithmetic: the most negative number has no positive twin.
+  uint64_t rest = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  wchar_t digits[24];
+  size_t at = sizeof digits / sizeof digits[0];
+  do {
+    digits[--at] = L"0123456789abcdef"[rest % static_cast<unsigned>(base)];
+    rest /= static_cast<unsigned>(base);
+  } while (rest != 0);
+  if (negative) digits[--at] = L'-';
+  return std::wstring(digits + at, digits + sizeof digits / sizeof digits[0]);
+}
+
 }  // namespace norbeck

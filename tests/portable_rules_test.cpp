@@ -53,6 +53,28 @@ TEST(CommandLine, ChildJoinQuotesBlanksAndProtectsTrailingBackslashes) {
   EXPECT_EQ(JoinArgumentsForChild(L"L.exe C:\\dir\\"), L"C:\\dir\\");
 }
 
+TEST(NumberText, DecimalAndHexAgainstReadNumber) {
+  const struct {
+    int64_t value;
+    const wchar_t* decimal;
+    const wchar_t* hex;
+  } cases[] = {
+      {0, L"0", L"0"},
+      {7, L"7", L"7"},
+      {1691263535, L"1691263535", L"64cea22f"},
+      {-1, L"-1", L"ffffffffffffffff"},
+      {INT64_MAX, L"9223372036854775807", L"7fffffffffffffff"},
+      {INT64_MIN, L"-9223372036854775808", L"8000000000000000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value), c.decimal);
+    EXPECT_EQ(NumberText(c.value, 16), c.hex);
+    // Both read back to the same number.
+    EXPECT_EQ(ReadNumber(NumberText(c.value)), c.value);
+    EXPECT_EQ(ReadNumber(L"$" + NumberText(c.value, 16)), c.value);
+  }
+}
+
 TEST(ReadNumber, Table) {
   const struct {
     const wchar_t* text;

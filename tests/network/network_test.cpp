@@ -49,8 +49,14 @@ void Answer(const std::string& path, const std::string& body, int code = 200) {
 void Redirect(const std::string& path, const std::string& location) {
   Route(path, "\"code\":302,\"location\":\"" + location + "\"");
 }
-void Package(const std::string& path, const std::string& extra = "") {
-  Route(path, "\"file\":\"" + kServiceDir + "/packages/pkg.zip\"" + extra);
+void Package(const std::string& path, const std::string& extra = "",
+             const std::string& file = "pkg.zip") {
+  Route(path, "\"file\":\"" + kServiceDir + "/packages/" + file + "\"" + extra);
+}
+std::string PackageBytes(const std::string& file = "pkg.zip") {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(FromUnix(kServiceDir + "/packages/" + file), &bytes));
+  return bytes;
 }
 
 // How many requests for `path` reached `server`.
@@ -232,6 +238,96 @@ TEST(DownloadFile, StalledDownloadIsGivenUpAndRemoved) {
   EXPECT_FALSE(Exists(file));
 }
 
+// A name planted at the package path before the download (a hard link or a
+// symbolic link to another file) is replaced, never written through.
+TEST(DownloadFile, PlantedNameIsNotWrittenThrough) {
+  Package("/dl/planted.zip");
+  const std::string package = PackageBytes();
+  for (const char* kind : {"hard link", "symbolic link"}) {
+    SCOPED_TRACE(kind);
+    const std::wstring folder = ScratchFolder(L"network_planted");
+    const std::wstring victim = folder + L"victim.txt", file = folder + L"update-1.zip";
+    ASSERT_TRUE(WriteBytes(victim, "victim"));
+    const bool planted = std::string(kind) == "hard link"
+                             ? CreateHardLinkW(file.c_str(), victim.c_str(), nullptr) != 0
+                             : MakeLink(file, victim, false);
+    if (!planted) {
+      ADD_FAILURE() << "could not plant the " << kind;
+      continue;
+    }
+    // Windows removes a planted link itself; Wine would remove the file it
+    // points to, so there a symbolic link is left alone and nothing is
+    // downloaded. Either way the other file keeps its bytes.
+    const int result = norbeck::DownloadFile(W(Url(kGood, "/dl/planted.zip")), file);
+    std::string victimBytes, fileBytes;
+    EXPECT_TRUE(ReadBytes(victim, &victimBytes));
+    EXPECT_EQ(victimBytes.size() < 100 ? victimBytes : "(package bytes)", "victim");
+    if (std::string(kind) == "hard link" || result == 1) {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(ReadBytes(file, &fileBytes));
+      EXPECT_TRUE(fileBytes == package) << fileBytes.size() << " bytes at the package path";
+    }
+    RemoveLink(file);
+  }
+}
+
+// The package stays open from the download to its end, denying writes,
+// renames and deletion to others; closing keeps or deletes it.
+TEST(DownloadPackage, HeldUntilClosedThenKeptOrDeleted) {
+  Package("/dl/held.zip");
+  const std::string package = PackageBytes();
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "deleted");
+    const std::wstring folder = ScratchFolder(L"network_held");
+    const std::wstring file = folder + L"update-1.zip";
+    void* held = norbeck::DownloadPackage(W(Url(kGood, "/dl/held.zip")), file);
+    ASSERT_NE(held, nullptr);
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened for writing by another";
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(MoveFileW(file.c_str(), (folder + L"moved.zip").c_str()));
+    EXPECT_FALSE(DeleteFileW(file.c_str()));
+    norbeck::ClosePackage(held, file, keep);
+    EXPECT_EQ(Exists(file), keep);
+    EXPECT_FALSE(Exists(folder + L"moved.zip"));
+    if (keep) {
+      std::string bytes;
+      EXPECT_TRUE(ReadBytes(file, &bytes));
+      EXPECT_TRUE(bytes == package) << bytes.size() << " bytes kept";
+    }
+  }
+}
+
+// The ceiling holds for a body of announced length and for one whose end is
+// only the connection's close: exactly at it the download completes, one byte
+// below it nothing is left.
+TEST(DownloadPackage, SizeCeiling) {
+  Package("/dl/ceiling-known.zip");
+  const uint64_t known = PackageBytes().size();
+  Route("/dl/ceiling-unknown.zip", "\"stream_bytes\":100000");
+  const struct {
+    const char* route;
+    uint64_t size;
+  } cases[] = {{"/dl/ceiling-known.zip", known}, {"/dl/ceiling-unknown.zip", 100000}};
+  for (const auto& c : cases) {
+    for (uint64_t ceiling : {c.size, c.size - 1}) {
+      SCOPED_TRACE(std::string(c.route) + " ceiling " + std::to_string(ceiling));
+      const std::wstring file = ScratchFolder(L"network_ceiling") + L"update-1.zip";
+      void* held = norbeck::DownloadPackage(W(Url(kGood, c.route)), file, ceiling);
+      EXPECT_EQ(held != nullptr, ceiling == c.size);
+      if (held) {
+        LARGE_INTEGER size = {};
+        GetFileSizeEx(static_cast<HANDLE>(held), &size);
+        EXPECT_EQ(uint64_t(size.QuadPart), c.size);
+        norbeck::ClosePackage(held, file, false);
+      }
+      EXPECT_FALSE(Exists(file));
+    }
+  }
+}
+
 TEST(DownloadFile, UnwritablePathFails) {
   Package("/dl/unwritable.zip");
   EXPECT_EQ(norbeck::DownloadFile(W(Url(kGood, "/dl/unwritable.zip")),
@@ -411,6 +507,226 @@ TEST(UpdaterExe, InstallsThePackageTheServiceNames) {
   EXPECT_EQ(Requests(kGood, "/updater/pkg.zip"), 1);
   EXPECT_TRUE(Snapshot(target) == kPackageFiles) << Snapshot(target).size() << " entries installed";
   EXPECT_TRUE(Snapshot(temp).empty()) << "the installed package is deleted";
+}
+
+// ---------------------------------------------------------------- the updater, stopped and hostile
+
+// A started updater that a test can watch and stop.
+struct Updater {
+  PROCESS_INFORMATION process = {};
+  bool started = false;
+  ~Updater() {
+    if (!started) return;
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hProcess);
+  }
+  bool Running() const { return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
+  bool WaitForExit(DWORD ms) { return WaitForSingleObject(process.hProcess, ms) == WAIT_OBJECT_0; }
+  void Kill() {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 10000);
+  }
+};
+
+// Starts updater.exe with `temp` as its temporary folder (the package goes
+// there) for the target and the answer route.
+void StartUpdater(Updater* updater, const std::wstring& target, const std::wstring& temp,
+                  const std::string& answerRoute) {
+  std::wstring line = L"\"" + FromUnix(UPDATER_EXE) + L"\" -path \"" + target +
+                      L"\" -pause 0 -url " + W(Url(kGood, answerRoute));
+  std::vector<wchar_t> cmd(line.begin(), line.end());
+  cmd.push_back(0);
+  wchar_t oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  SetEnvironmentVariableW(L"TEMP", temp.c_str());
+  SetEnvironmentVariableW(L"TMP", temp.c_str());
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  updater->started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                    temp.c_str(), &si, &updater->process) != 0;
+  SetEnvironmentVariableW(L"TEMP", oldTemp);
+  SetEnvironmentVariableW(L"TMP", oldTmp);
+  if (updater->started) CloseHandle(updater->process.hThread);
+}
+
+// The first file matching `pattern` (a folder and a wildcard) with at least
+// `minSize` bytes; "" when none.
+std::wstring FileWithSize(const std::wstring& folder, const std::wstring& pattern,
+                          uint64_t minSize) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return L"";
+  std::wstring name;
+  do {
+    const uint64_t size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    if (size >= minSize) {
+      name = folder + found.cFileName;
+      break;
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return name;
+}
+
+std::vector<std::wstring> Temporaries(const std::map<std::wstring, std::string>& tree) {
+  std::vector<std::wstring> found;
+  for (const auto& [name, bytes] : tree)
+    if (name.find(L"~norbeck-") != std::wstring::npos) found.push_back(name);
+  return found;
+}
+
+// Runs the updater to its end against a package route and checks that it
+// installed `files` and left nothing in its temporary folder.
+void ExpectCompleteRun(const std::wstring& target, const std::wstring& temp,
+                       const std::string& route, const std::string& packageFile) {
+  Answer(route + "/answer", "{\"status\":\"update\",\"data\":\"" + Url(kGood, route + "/pkg.zip") + "\"}");
+  Package(route + "/pkg.zip", "", packageFile);
+  Updater updater;
+  StartUpdater(&updater, target, temp, route + "/answer");
+  ASSERT_TRUE(updater.started);
+  ASSERT_TRUE(updater.WaitForExit(120000)) << "the updater did not end in time";
+  EXPECT_TRUE(Snapshot(temp).empty()) << "the installed package is deleted";
+}
+
+const std::string kBig(256u << 20, '\x01');
+
+// Killed while the service has sent only part of the package: no package is
+// left; the next run installs and leaves nothing behind.
+TEST(UpdaterExe, KilledDuringTheDownloadLeavesNoPackage) {
+  Answer("/killdl/answer",
+         "{\"status\":\"update\",\"data\":\"" + Url(kGood, "/killdl/pkg.zip") + "\"}");
+  Package("/killdl/pkg.zip", ",\"stall\":600,\"stall_after\":100000", "big_entry.zip");
+  const std::wstring folder = ScratchFolder(L"network_killdl");
+  const std::wstring target = folder + L"Cura\\", temp = folder + L"temp\\";
+  ASSERT_TRUE(MakeFolders(target + L"sub\\"));
+  ASSERT_TRUE(MakeFolders(temp));
+  ASSERT_TRUE(WriteBytes(target + L"a.txt", "old a"));
+  {
+    Updater updater;
+    StartUpdater(&updater, target, temp, "/killdl/answer");
+    ASSERT_TRUE(updater.started);
+    std::wstring partial;
+    const ULONGLONG start = GetTickCount64();
+    while (partial.empty() && updater.Running() && Seconds(start) < 60) {
+      partial = FileWithSize(temp, L"update-*.zip", 100000);
+      Sleep(20);
+    }
+    ASSERT_FALSE(partial.empty()) << "the download was never seen under way";
+    updater.Kill();
+  }
+  const ULONGLONG killed = GetTickCount64();
+  while (!Snapshot(temp).empty() && Seconds(killed) < 5) Sleep(50);
+  EXPECT_TRUE(Snapshot(temp).empty()) << "a partly downloaded package was left";
+  EXPECT_EQ(Snapshot(target), (std::map<std::wstring, std::string>{{L"a.txt", "old a"}, {L"sub\\", "<dir>"}}));
+
+  ExpectCompleteRun(target, temp, "/killdl2", "big_entry.zip");
+  const auto after = Snapshot(target);
+  EXPECT_EQ(after.at(L"a.txt"), "new a");
+  EXPECT_TRUE(after.at(L"sub\\big.bin") == kBig);
+  EXPECT_EQ(after.at(L"sub\\c.txt"), "new c");
+  EXPECT_TRUE(Temporaries(after).empty());
+}
+
+// Killed while a large entry is being written: every destination holds its
+// old or its new content, never part of it; meanwhile the package cannot be
+// changed by others; the next run completes and leaves no temporary files.
+TEST(UpdaterExe, KilledWhileWritingAnEntryLeavesOldOrNewFiles) {
+  const std::wstring folder = ScratchFolder(L"network_killentry");
+  const std::wstring target = folder + L"Cura\\", temp = folder + L"temp\\";
+  ASSERT_TRUE(MakeFolders(target + L"sub\\"));
+  ASSERT_TRUE(MakeFolders(temp));
+  const std::map<std::wstring, std::string> old = {
+      {L"a.txt", "old a"}, {L"sub\\big.bin", "old big"}, {L"sub\\c.txt", "old c"}};
+  for (const auto& [name, bytes] : old) ASSERT_TRUE(WriteBytes(target + name, bytes));
+  Answer("/killentry/answer",
+         "{\"status\":\"update\",\"data\":\"" + Url(kGood, "/killentry/pkg.zip") + "\"}");
+  Package("/killentry/pkg.zip", "", "big_entry.zip");
+  DWORD packageWrite = 0;
+  {
+    Updater updater;
+    StartUpdater(&updater, target, temp, "/killentry/answer");
+    ASSERT_TRUE(updater.started);
+    std::wstring writing;
+    const ULONGLONG start = GetTickCount64();
+    while (writing.empty() && updater.Running() && Seconds(start) < 60)
+      writing = FileWithSize(target + L"sub\\", L"~norbeck-*.tmp", 1);
+    ASSERT_FALSE(writing.empty()) << "the large entry was never seen being written";
+    const std::wstring package = FileWithSize(temp, L"update-*.zip", 1);
+    HANDLE writer = CreateFileW(package.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    packageWrite = writer == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    updater.Kill();
+  }
+  EXPECT_NE(packageWrite, 0u) << "the package being installed could be opened for writing";
+  const auto afterKill = Snapshot(target);
+  EXPECT_TRUE(afterKill.at(L"a.txt") == "old a" || afterKill.at(L"a.txt") == "new a");
+  EXPECT_TRUE(afterKill.at(L"sub\\big.bin") == "old big" || afterKill.at(L"sub\\big.bin") == kBig)
+      << "big.bin holds " << afterKill.at(L"sub\\big.bin").size() << " bytes";
+  EXPECT_EQ(afterKill.at(L"sub\\c.txt"), "old c");
+
+  ExpectCompleteRun(target, temp, "/killentry2", "big_entry.zip");
+  const auto after = Snapshot(target);
+  EXPECT_EQ(after.at(L"a.txt"), "new a");
+  EXPECT_TRUE(after.at(L"sub\\big.bin") == kBig);
+  EXPECT_EQ(after.at(L"sub\\c.txt"), "new c");
+  EXPECT_TRUE(Temporaries(after).empty()) << Narrow(Temporaries(after).front());
+}
+
+// A package that never ends is cut off at the ceiling and leaves no file.
+TEST(UpdaterExe, EndlessPackageIsCutOffAndLeavesNothing) {
+  Answer("/endless/answer",
+         "{\"status\":\"update\",\"data\":\"" + Url(kGood, "/endless/pkg.zip") + "\"}");
+  Route("/endless/pkg.zip",
+        "\"stream_bytes\":" + std::to_string(norbeck::kMaxPackageBytes + (1 << 20)));
+  const std::wstring folder = ScratchFolder(L"network_endless");
+  const std::wstring target = folder + L"Cura\\", temp = folder + L"temp\\";
+  ASSERT_TRUE(MakeFolders(target));
+  ASSERT_TRUE(MakeFolders(temp));
+  Updater updater;
+  StartUpdater(&updater, target, temp, "/endless/answer");
+  ASSERT_TRUE(updater.started);
+  ASSERT_TRUE(updater.WaitForExit(240000)) << "the updater did not end in time";
+  EXPECT_EQ(Requests(kGood, "/endless/pkg.zip"), 1);
+  EXPECT_TRUE(Snapshot(temp).empty());
+  EXPECT_TRUE(Snapshot(target).empty());
+}
+
+// An entry that climbs out of the target and back in creates no folder beside
+// the target; links inside the target are not followed.
+TEST(UpdaterExe, NoFolderBesideTheTargetAndNothingThroughLinks) {
+  {
+    const std::wstring folder = ScratchFolder(L"network_climb");
+    const std::wstring tools = folder + L"Tools\\", target = tools + L"Cura\\",
+                       temp = folder + L"temp\\";
+    ASSERT_TRUE(MakeFolders(target));
+    ASSERT_TRUE(MakeFolders(temp));
+    ExpectCompleteRun(target, temp, "/climb", "climb.zip");
+    EXPECT_EQ(Snapshot(tools), (std::map<std::wstring, std::string>{
+                                   {L"Cura\\", "<dir>"}, {L"Cura\\a.txt", "A"}, {L"Cura\\b.txt", "B"}}));
+  }
+  {
+    const std::wstring folder = ScratchFolder(L"network_links");
+    const std::wstring target = folder + L"Cura\\", temp = folder + L"temp\\",
+                       outside = folder + L"outside\\";
+    ASSERT_TRUE(MakeFolders(target));
+    ASSERT_TRUE(MakeFolders(temp));
+    ASSERT_TRUE(MakeFolders(outside));
+    ASSERT_TRUE(WriteBytes(outside + L"victim.txt", "victim"));
+    if (!MakeLink(target + L"linked", outside, true) ||
+        !MakeLink(target + L"file.txt", outside + L"victim.txt", false))
+      GTEST_SKIP() << "no way to make a symbolic link here";
+    ExpectCompleteRun(target, temp, "/links", "links.zip");
+    std::string ok;
+    EXPECT_TRUE(ReadBytes(target + L"ok.txt", &ok));
+    EXPECT_EQ(ok, "ok");
+    EXPECT_EQ(Snapshot(outside), (std::map<std::wstring, std::string>{{L"victim.txt", "victim"}}));
+    RemoveLink(target + L"linked");
+    RemoveLink(target + L"file.txt");
+  }
 }
 
 }  // namespace

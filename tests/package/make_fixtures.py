@@ -67,6 +67,10 @@ hostile = {
     "device": "CON",
     "device_in_folder": "sub/nul.txt",
     "sub_up": "sub/../a.txt",
+    # Out and back in: the file lands inside, and no folder may appear beside
+    # the target on the way.
+    "climb_back": "../x/../T/x.txt",
+    "climb_back_deep": "sub/../../x/y/../../T/x.txt",
 }
 for slug, name in hostile.items():
     write_zip(f"hostile_{slug}.zip", [(name, b"evil"), ("ok.txt", b"ok")])
@@ -123,6 +127,41 @@ with zipfile.ZipFile(path("tool_python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             z.write(os.path.join(folder, d), os.path.relpath(os.path.join(folder, d), tree))
         for n in sorted(names):
             z.write(os.path.join(folder, n), os.path.relpath(os.path.join(folder, n), tree))
+
+# Deflate turns 64 MiB of zeros into about 64 KiB: a small package that
+# unpacks to far more than it weighs. Then an ordinary file.
+with zipfile.ZipFile(path("inflating.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("first.txt", b"first")
+    with z.open("zeros.bin", "w") as zeros:
+        for _ in range(64):
+            zeros.write(bytes(1 << 20))
+    z.writestr("after.txt", b"after")
+
+# The same, but both headers of zeros.bin claim 5 bytes: only the bytes that
+# come out of the archive tell its real size.
+shutil.copy(path("inflating.zip"), path("inflating_lie.zip"))
+with zipfile.ZipFile(path("inflating_lie.zip")) as z:
+    zeros_info = z.getinfo("zeros.bin")
+with open(path("inflating_lie.zip"), "r+b") as f:
+    whole = f.read()
+    f.seek(zeros_info.header_offset + 22)
+    f.write((5).to_bytes(4, "little"))
+    central = whole.find(b"PK\x01\x02")
+    while whole[central + 46:central + 46 + 9] != b"zeros.bin":
+        central = whole.find(b"PK\x01\x02", central + 4)
+    f.seek(central + 24)
+    f.write((5).to_bytes(4, "little"))
+
+# A large entry two folders down, so a test can act while it is written.
+with zipfile.ZipFile(path("deep_big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("deep/er/zeros.bin", "w") as zeros:
+        for _ in range(128):
+            zeros.write(bytes(1 << 20))
+    z.writestr("deep/er/after.txt", b"after")
+
+# Entries below folders that the tests replace with links.
+write_zip("through_links.zip", [("linked/x.txt", b"evil"), ("linked/sub/y.txt", b"evil"),
+                                ("file.txt", b"evil"), ("ok.txt", b"ok")])
 
 with open(path("stamp"), "w") as f:
     f.write("ok\n")

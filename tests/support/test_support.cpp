@@ -301,4 +301,57 @@ bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record, double s
   return true;
 }
 
+// Starts a Unix program through Wine, which runs ELF files natively but hands
+// back no process handle to wait on: callers wait for the program's effect.
+static bool StartUnix(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring line = L"\"" + program + L"\" " + arguments;
+  std::vector<wchar_t> cmd(line.begin(), line.end());
+  cmd.push_back(0);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
+    return false;
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Waits, bounded, until something is (or is no longer) at `path`.
+static bool WaitForPresence(const std::wstring& path, bool present) {
+  for (int i = 0; i < 200; ++i) {
+    if ((GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    Sleep(25);
+  }
+  return false;
+}
+
+static std::wstring UnixPath(const std::wstring& path) {
+  if (path.size() < 2 || (path[0] != L'Z' && path[0] != L'z') || path[1] != L':') return L"";
+  std::wstring unix = path.substr(2);
+  for (auto& c : unix)
+    if (c == L'\\') c = L'/';
+  while (unix.size() > 1 && unix.back() == L'/') unix.pop_back();
+  return unix;
+}
+
+bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder) {
+  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) &&
+      GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return true;
+  const std::wstring unixLink = UnixPath(link), unixTarget = UnixPath(target);
+  if (unixLink.empty() || unixTarget.empty()) return false;
+  return StartUnix(L"Z:\\bin\\ln", L"-sfn \"" + unixTarget + L"\" \"" + unixLink + L"\"") &&
+         WaitForPresence(link, true);
+}
+
+void RemoveLink(const std::wstring& link) {
+  const std::wstring unixLink = UnixPath(link);
+  if (!unixLink.empty() && StartUnix(L"Z:\\bin\\rm", L"-f \"" + unixLink + L"\"") &&
+      WaitForPresence(link, false))
+    return;
+  if (!DeleteFileW(link.c_str())) RemoveDirectoryW(link.c_str());
+}
+
 }  // namespace testing_support

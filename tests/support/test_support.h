@@ -74,4 +74,11 @@ struct TargetRecord {
 bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record,
                       double seconds = 20);
 
+// Makes `link` a symbolic link to `target` (a folder when `folder`): the
+// platform's own call where it works, otherwise (Wine 8, whose call creates
+// nothing) a Unix symbolic link made with ln. False when neither is possible.
+bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder);
+// Removes a link made by MakeLink, never what it points to.
+void RemoveLink(const std::wstring& link);
+
 }  // namespace testing_support

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "handoff.h"
+#include "process.h"
 #include "settings.h"
 #include "system.h"
 #include "test_support.h"
@@ -201,6 +202,113 @@ TEST(HandOff, WriteStoredImageResults) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(norbeck::WriteStoredImage(folder + L"new.exe", start, end, true), -1);
   CloseHandle(held);
+}
+
+BY_HANDLE_FILE_INFORMATION FileInfo(const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << Narrow(path);
+  if (h != INVALID_HANDLE_VALUE) {
+    EXPECT_TRUE(GetFileInformationByHandle(h, &info));
+    CloseHandle(h);
+  }
+  return info;
+}
+
+TEST(HandOff, NamePlantedAtThePathIsNeverWrittenThrough) {
+  // Another name of some other file stands where the updater goes: that
+  // file keeps its bytes and its attributes, whatever the result.
+  const std::string block = "MZ the new updater";
+  const auto* start = reinterpret_cast<const unsigned char*>(block.data());
+  const struct {
+    const char* name;
+    bool readOnly;
+  } cases[] = {{"hard link", false}, {"hard link to a read-only file", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring folder = ScratchFolder(L"planted_link");
+    const std::wstring other = folder + L"precious.dat";
+    const std::wstring path = folder + L"updater.exe";
+    ASSERT_TRUE(WriteBytes(other, "somebody else's file"));
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    const DWORD attributesBefore = GetFileAttributesW(other.c_str());
+    ASSERT_TRUE(CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
+
+    const int32_t result =
+        norbeck::WriteStoredImage(path, start, start + block.size(), true);
+
+    std::string otherBytes;
+    ASSERT_TRUE(ReadBytes(other, &otherBytes));
+    EXPECT_EQ(otherBytes, "somebody else's file");
+    EXPECT_EQ(GetFileAttributesW(other.c_str()), attributesBefore);
+    if (result > 0) {
+      // Written as a file of its own.
+      std::string written;
+      ASSERT_TRUE(ReadBytes(path, &written));
+      EXPECT_EQ(written, block);
+      EXPECT_EQ(FileInfo(path).nNumberOfLinks, 1u);
+      EXPECT_EQ(FileInfo(other).nNumberOfLinks, 1u);
+    } else {
+      // The name could not be removed without touching the other file.
+      EXPECT_EQ(result, -1);
+    }
+    SetFileAttributesW(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(HandOff, HeldImageCannotBeChangedUntilReleased) {
+  const std::string block = "MZ held image \x01\xFF end";
+  const auto* start = reinterpret_cast<const unsigned char*>(block.data());
+  const std::wstring folder = ScratchFolder(L"held_image");
+  const std::wstring path = folder + L"updater.exe";
+  ASSERT_TRUE(WriteBytes(path, "an old updater"));
+  void* held = nullptr;
+  ASSERT_EQ(norbeck::WriteAndHoldStoredImage(path, start, start + block.size(), true, &held),
+            static_cast<int32_t>(block.size()));
+  ASSERT_NE(held, nullptr);
+
+  // Readers are welcome: starting the program reads it.
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, &bytes));
+  EXPECT_EQ(bytes, block);
+  // Nobody may write, rename or delete it.
+  const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  HANDLE deleter = CreateFileW(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(deleter, INVALID_HANDLE_VALUE);
+  if (deleter != INVALID_HANDLE_VALUE) CloseHandle(deleter);
+  EXPECT_FALSE(DeleteFileW(path.c_str()));
+  EXPECT_FALSE(MoveFileW(path.c_str(), (folder + L"moved.exe").c_str()));
+  EXPECT_FALSE(WriteBytes(path, "swapped"));
+
+  CloseHandle(static_cast<HANDLE>(held));
+  EXPECT_TRUE(MoveFileW(path.c_str(), (folder + L"moved.exe").c_str()));
+  ASSERT_TRUE(ReadBytes(folder + L"moved.exe", &bytes));
+  EXPECT_EQ(bytes, block);
+
+  // Every failing result leaves no handle behind.
+  ASSERT_TRUE(MakeFolders(folder + L"dir.exe"));
+  held = reinterpret_cast<void*>(1);
+  EXPECT_EQ(norbeck::WriteAndHoldStoredImage(folder + L"dir.exe", start, start + block.size(),
+                                             true, &held),
+            -3);
+  EXPECT_EQ(held, nullptr);
+}
+
+TEST(HandOff, StartWithoutShellRefusesWhatOnlyTheShellWouldOpen) {
+  // A document: CreateProcessW cannot start it, the shell would open it.
+  const std::wstring folder = ScratchFolder(L"start_without_shell");
+  ASSERT_TRUE(WriteBytes(folder + L"notes.txt", "not a program"));
+  EXPECT_EQ(norbeck::StartProgramWithoutShell(folder + L"notes.txt", L"", folder,
+                                              norbeck::ShowMode::Hidden),
+            0);
 }
 
 TEST(HandOff, DueScheduleWritesStartsAndMovesTheDueTime) {

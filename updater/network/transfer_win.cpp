@@ -6,9 +6,11 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
 
+#include "fs.h"
 #include "text_convert.h"
 #include "update_query.h"
 
@@ -132,12 +134,28 @@ size_t CollectAnswer(char* piece, size_t, size_t size, void* userdata) {
   return size;
 }
 
+struct Download {
+  HANDLE file;
+  uint64_t received;
+  uint64_t maxBytes;
+};
+
 size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
+  auto* download = static_cast<Download*>(userdata);
+  // A server may send no length, or a wrong one: the bytes that arrive count.
+  if (size > download->maxBytes - download->received) return 0;
   DWORD written = 0;
-  if (!WriteFile(static_cast<HANDLE>(userdata), piece, static_cast<DWORD>(size), &written, nullptr) ||
+  if (!WriteFile(download->file, piece, static_cast<DWORD>(size), &written, nullptr) ||
       written != size)
     return 0;
+  download->received += size;
   return size;
+}
+
+bool MarkForDeletion(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 }  // namespace
@@ -158,21 +176,93 @@ std::wstring FetchText(const std::wstring& url) {
   return FromUtf8(body.data(), zero == std::string::npos ? body.size() : zero);
 }
 
-int DownloadFile(const std::wstring& url, const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+namespace {
+
+// The path the file system reached for an open handle, without "\\?\";
+// "" when the platform cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  wchar_t path[MAX_PATH + 8];
+  const DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH + 8,
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= MAX_PATH + 8) return L"";
+  std::wstring final(path, length);
+  return final.compare(0, 4, L"\\\\?\\") == 0 ? final.substr(4) : final;
+}
+
+// True when the name at `path` leads somewhere else. Windows deletes a link
+// itself, but Wine 8 shows a Unix symbolic link to a file only this way and
+// deletes the file it points to.
+bool LeadsElsewhere(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::wstring reached = FinalPath(file);
+  CloseHandle(file);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return false;
+  HANDLE folder = CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::wstring expected = FinalPath(folder);
+  CloseHandle(folder);
+  if (reached.empty() || expected.empty()) return false;
+  if (expected.back() != L'\\') expected += L'\\';
+  expected += path.substr(slash + 1);
+  return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+}
+
+}  // namespace
+
+void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_t maxBytes) {
+  // A name planted before the download (a hard link to another file, a link)
+  // is removed, never written through; only a file created here is used. A
+  // name that cannot be removed without harm to what it leads to is left
+  // alone, and nothing is downloaded.
+  if (LeadsElsewhere(path)) return nullptr;
+  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+      GetLastError() != ERROR_PATH_NOT_FOUND)
+    return nullptr;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                            nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Marked for deletion until the caller decides to keep it: a transfer that
+  // fails, or a process that is killed, leaves no package behind.
+  const bool pending = MarkForDeletion(file, true);
   CURLcode result = CURLE_FAILED_INIT;
-  if (CURL* curl = OpenTransfer(url, WritePiece, file)) {
+  Download download{file, 0, maxBytes};
+  if (CURL* curl = OpenTransfer(url, WritePiece, &download)) {
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
   }
-  CloseHandle(file);
   if (result != CURLE_OK) {
-    DeleteFileW(path.c_str());
-    return 0;
+    CloseHandle(file);
+    if (!pending) DeleteFileW(path.c_str());
+    return nullptr;
   }
+  return file;
+}
+
+void ClosePackage(void* package, const std::wstring& path, bool keep) {
+  if (!package) return;
+  HANDLE file = static_cast<HANDLE>(package);
+  // Deleting through the handle removes the file that was downloaded, whatever
+  // may stand under its name by then.
+  const bool marked = MarkForDeletion(file, !keep);
+  CloseHandle(file);
+  if (!keep && !marked) DeleteFileForced(path);
+}
+
+int DownloadFile(const std::wstring& url, const std::wstring& path) {
+  void* package = DownloadPackage(url, path, kMaxPackageBytes);
+  if (!package) return 0;
+  ClosePackage(package, path, true);
   return 1;
 }
 

@@ -11,7 +11,7 @@
 namespace norbeck {
 // Until the package installer is part of the build, nothing is installed and
 // the downloaded package stays.
-static int InstallPackage(const std::wstring&, const std::wstring&) { return 0; }
+static int InstallPackageFromFile(void*, const std::wstring&) { return 0; }
 }  // namespace norbeck
 #endif
 
@@ -26,8 +26,13 @@ void QueryUpdateService(const std::wstring& url, const std::wstring& targetFolde
   if (answer.status != "update") return;
   // An escaped zero would cut the URL short somewhere else than the answer said.
   if (answer.data.find('\0') != std::string::npos) return;
-  if (!DownloadFile(FromUtf8(answer.data.data(), answer.data.size()), packagePath)) return;
-  if (InstallPackage(packagePath, targetFolder) > 0) DeleteFileForced(packagePath);
+  // One handle from the first downloaded byte to the end of the installation:
+  // the package that is installed is the one that came over the checked
+  // connection.
+  void* package = DownloadPackage(FromUtf8(answer.data.data(), answer.data.size()), packagePath);
+  if (!package) return;
+  const int installed = InstallPackageFromFile(package, targetFolder);
+  ClosePackage(package, packagePath, installed <= 0);
 }
 
 }  // namespace norbeck

@@ -3,10 +3,16 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "entry_rules.h"
 #include "fs.h"
@@ -20,6 +26,10 @@ namespace {
 constexpr size_t kBufferSize = 2097152;
 // libarchive's read block: 64 KiB and 256 KiB measured the same speed.
 constexpr size_t kArchiveBlockSize = 65536;
+// Temporary files are named "~norbeck-" + ... + ".tmp"; a later installation
+// removes the ones a stopped installation could not.
+constexpr wchar_t kTempStem[] = L"~norbeck-";
+constexpr wchar_t kTempSuffix[] = L".tmp";
 
 // The platform's own resolution: "/" as "\", "." and ".." applied, trailing
 // dots and spaces dropped, exactly as CreateFileW would see the path.
@@ -33,50 +43,295 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() &&
+         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 // fullFolder ends with a backslash, so "C:\t2\x" never passes for "C:\t\".
 bool StrictlyBelow(const std::wstring& fullFolder, const std::wstring& fullPath) {
   if (fullFolder.empty() || fullPath.size() <= fullFolder.size()) return false;
-  return CompareStringOrdinal(fullPath.c_str(), static_cast<int>(fullFolder.size()),
-                              fullFolder.c_str(), static_cast<int>(fullFolder.size()),
-                              TRUE) == CSTR_EQUAL;
+  return SameText(fullPath.substr(0, fullFolder.size()), fullFolder);
 }
 
-// A fresh file beside the destination, so the final move stays on one volume
-// and never copies.
+// The path the file system reached for an open handle, without "\\?\" and
+// without a trailing backslash; "" when the platform cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return L"";
+    if (length < path.size()) {
+      path.resize(length);
+      path = StripExtendedPrefix(path);
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      return path;
+    }
+    path.assign(length + 1, L'\0');
+  }
+  return L"";
+}
+
+// The name NtSetInformationFile expects; "\??\" is also what the Win32 layer
+// passes through unchanged.
+std::wstring NtName(const std::wstring& fullPath) {
+  if (fullPath.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + fullPath.substr(4);
+  if (fullPath.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + fullPath.substr(2);
+  return L"\\??\\" + fullPath;
+}
+
+bool MarkForDeletion(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
+// Renames the open file over `destination`. The destination's directory entry
+// is replaced, so a link that stands there is replaced too, never written
+// through.
+bool RenameOver(HANDLE file, const std::wstring& destination) {
+  const std::wstring name = NtName(destination);
+  const size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<char> block(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
+  if (block.size() < sizeof(FILE_RENAME_INFO)) block.resize(sizeof(FILE_RENAME_INFO), 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, name.data(), nameBytes);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(block.size())) !=
+         0;
+}
+
+// Folders are held with read access and without delete sharing, so while the
+// installation holds one it cannot be renamed, removed or replaced by a link.
+HANDLE OpenFolder(const std::wstring& path, bool followLink) {
+  return CreateFileW(ApiPath(path).c_str(),
+                     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                     nullptr);
+}
+
+// The folders below the target that the installation writes into, opened one
+// by one from the target down and held while their files are written.
+class TargetTree {
+ public:
+  ~TargetTree() {
+    Release(0);
+    if (root_ != INVALID_HANDLE_VALUE) CloseHandle(root_);
+  }
+
+  // `fullTarget` ends with a backslash. The target itself may be reached
+  // through a link; what lies below it may not.
+  bool Open(const std::wstring& fullTarget) {
+    rootPath_ = fullTarget;
+    root_ = OpenFolder(fullTarget, true);
+    if (root_ == INVALID_HANDLE_VALUE) return false;
+    const std::wstring final = FinalPath(root_);
+    if (!final.empty()) rootFinal_ = final + L"\\";
+    return true;
+  }
+
+  // Makes `relativeFolder` (below the target, "" or ending in a backslash)
+  // exist as a plain folder and holds it and every folder above it. False when
+  // a link, a reparse point or a file stands on the way, or a folder cannot be
+  // made.
+  bool Reach(const std::wstring& relativeFolder) {
+    std::vector<std::wstring> parts;
+    for (size_t start = 0; start < relativeFolder.size();) {
+      size_t end = relativeFolder.find(L'\\', start);
+      if (end == std::wstring::npos) end = relativeFolder.size();
+      if (end > start) parts.push_back(relativeFolder.substr(start, end - start));
+      start = end + 1;
+    }
+    size_t keep = 0;
+    while (keep < held_.size() && keep < parts.size() && held_[keep].name == parts[keep]) ++keep;
+    Release(keep);
+    std::wstring path = rootPath_;
+    for (size_t i = 0; i < keep; ++i) path += parts[i] + L"\\";
+    for (size_t i = keep; i < parts.size(); ++i) {
+      path += parts[i];
+      HANDLE folder = OpenFolder(path, false);
+      if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+        CreateDirectoryW(ApiPath(path).c_str(), nullptr);
+        folder = OpenFolder(path, false);
+        if (folder == INVALID_HANDLE_VALUE) return false;
+      }
+      DWORD attributes = 0;
+      if (!AttributesOf(folder, &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          !ReachedAsNamed(folder, path)) {
+        CloseHandle(folder);
+        return false;
+      }
+      held_.push_back({parts[i], folder});
+      path += L"\\";
+    }
+    return true;
+  }
+
+  // A file at `path` (in the folder last reached) may be replaced: nothing is
+  // there, or a plain file that Windows would let a new file replace. A link
+  // or reparse point is refused, as are read-only, hidden and system files,
+  // which Windows would not replace (Wine running as root would).
+  bool MayReplace(const std::wstring& path) const {
+    HANDLE file = CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Nothing there, or nothing we may look at: the rename itself will tell.
+    if (file == INVALID_HANDLE_VALUE) return true;
+    DWORD attributes = 0;
+    const bool replaceable =
+        AttributesOf(file, &attributes) &&
+        !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                        FILE_ATTRIBUTE_DIRECTORY)) &&
+        ReachedAsNamed(file, path);
+    CloseHandle(file);
+    return replaceable;
+  }
+
+ private:
+  struct Held {
+    std::wstring name;
+    HANDLE handle;
+  };
+
+  void Release(size_t keep) {
+    while (held_.size() > keep) {
+      CloseHandle(held_.back().handle);
+      held_.pop_back();
+    }
+  }
+
+  // The attributes of an object opened without following links; false for a
+  // link (a junction, a symbolic link: a reparse point that names another
+  // place). Other reparse points, such as cloud placeholders or compressed
+  // system files, are ordinary files and folders to us.
+  static bool AttributesOf(HANDLE handle, DWORD* attributes) {
+    FILE_ATTRIBUTE_TAG_INFO info = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) {
+      BY_HANDLE_FILE_INFORMATION basic;
+      if (!GetFileInformationByHandle(handle, &basic)) return false;
+      info.FileAttributes = basic.dwFileAttributes;
+      info.ReparseTag = 0;
+    }
+    *attributes = info.FileAttributes;
+    return !(info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+           (info.ReparseTag != 0 && !IsReparseTagNameSurrogate(info.ReparseTag));
+  }
+
+  // The file system reached the object under the name we gave, not through a
+  // link to somewhere else. Wine follows Unix symbolic links even when asked
+  // not to and shows them as reparse points only in folder listings; this is
+  // how they show up through a handle.
+  bool ReachedAsNamed(HANDLE handle, const std::wstring& path) const {
+    if (rootFinal_.empty()) return true;  // the platform cannot tell
+    const std::wstring final = FinalPath(handle);
+    return !final.empty() && SameText(final, rootFinal_ + path.substr(rootPath_.size()));
+  }
+
+  std::wstring rootPath_;
+  std::wstring rootFinal_;
+  HANDLE root_ = INVALID_HANDLE_VALUE;
+  std::vector<Held> held_;
+};
+
+bool IsTempName(const std::wstring& name) {
+  const size_t stem = wcslen(kTempStem), suffix = wcslen(kTempSuffix);
+  return name.size() > stem + suffix && SameText(name.substr(0, stem), kTempStem) &&
+         SameText(name.substr(name.size() - suffix), kTempSuffix);
+}
+
+// True when `name` in `folder` leads somewhere else. Windows deletes a link
+// itself, but Wine 8 shows a Unix symbolic link to a file only this way and
+// deletes the file it points to.
+bool LeadsElsewhere(const std::wstring& folder, const std::wstring& name) {
+  HANDLE file = CreateFileW(ApiPath(folder + name).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::wstring reached = FinalPath(file);
+  CloseHandle(file);
+  HANDLE parent = OpenFolder(folder, true);
+  if (parent == INVALID_HANDLE_VALUE) return true;
+  const std::wstring parentFinal = FinalPath(parent);
+  CloseHandle(parent);
+  if (reached.empty() || parentFinal.empty()) return false;  // the platform cannot tell
+  return !SameText(reached, parentFinal + L"\\" + name);
+}
+
+// Removes the temporary files that an installation which was stopped (killed,
+// or cut off by a power failure) left below the target. A running
+// installation holds its temporary files open without sharing, so they cannot
+// be deleted here. Links are neither followed nor removed.
+void RemoveLeftTemporaries(const std::wstring& fullTarget) {
+  std::vector<std::wstring> folders{fullTarget};
+  while (!folders.empty()) {
+    const std::wstring folder = folders.back();
+    folders.pop_back();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(ApiPath(folder + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        folders.push_back(folder + name + L"\\");
+      else if (IsTempName(name) && !LeadsElsewhere(folder, name))
+        DeleteFileW(ApiPath(folder + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+}
+
+// A fresh file beside the destination, so the final rename stays on one
+// volume. Opened without sharing: nobody else writes, renames or deletes it.
 HANDLE CreateTempBeside(const std::wstring& folder, std::wstring* tempPath) {
   static unsigned counter = 0;
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 16; ++attempt) {
     wchar_t name[64];
-    swprintf(name, sizeof name / sizeof name[0], L"~norbeck-%lx-%x.tmp", pid, ++counter);
+    swprintf(name, sizeof name / sizeof name[0], L"%ls%lx-%x%ls", kTempStem, pid, ++counter,
+             kTempSuffix);
     *tempPath = folder + name;
-    HANDLE file = CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes the entry's data to a temporary file and moves it over the
-// destination only when every byte was read and written. Returns the bytes
-// written, or -1; on -1 the destination is as it was.
-int64_t ExtractFile(archive* package, const std::wstring& destination, char* buffer) {
-  if (!buffer) return -1;
-  const std::wstring apiDestination = ApiPath(destination);
-  // Windows refuses to replace read-only, hidden and system files with a
-  // plain new file; Wine running as root would not, so ask first.
-  const DWORD attributes = GetFileAttributesW(apiDestination.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                     FILE_ATTRIBUTE_DIRECTORY)))
-    return -1;
+enum class Extracted { kWritten, kFailed, kCeilingReached };
+
+// Writes the entry's data to a temporary file and renames it over the
+// destination only when every byte was read and written; on failure the
+// destination is as it was. The temporary file is marked for deletion while
+// it is written, so a process that is killed leaves none behind.
+Extracted ExtractFile(archive* package, archive_entry* entry, const TargetTree& tree,
+                      const std::wstring& destination, char* buffer, uint64_t* unpacked,
+                      uint64_t maxUnpacked) {
+  if (!buffer) return Extracted::kFailed;
+  if (archive_entry_size_is_set(entry) &&
+      static_cast<uint64_t>(archive_entry_size(entry)) > maxUnpacked - *unpacked)
+    return Extracted::kCeilingReached;
+  if (!tree.MayReplace(destination)) return Extracted::kFailed;
 
   std::wstring tempPath;
   HANDLE file = CreateTempBeside(FolderOfPath(destination), &tempPath);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  if (file == INVALID_HANDLE_VALUE) return Extracted::kFailed;
+  const bool pending = MarkForDeletion(file, true);
   bool complete = true;
-  int64_t total = 0;
+  bool ceiling = false;
   for (;;) {
     const la_ssize_t got = archive_read_data(package, buffer, kBufferSize);
     if (got == 0) break;
@@ -84,46 +339,110 @@ int64_t ExtractFile(archive* package, const std::wstring& destination, char* buf
       complete = false;
       break;
     }
+    // Sizes in the archive's headers may lie; the bytes that come out count.
+    if (static_cast<uint64_t>(got) > maxUnpacked - *unpacked) {
+      complete = false;
+      ceiling = true;
+      break;
+    }
+    *unpacked += static_cast<uint64_t>(got);
     DWORD written = 0;
     if (!WriteFile(file, buffer, static_cast<DWORD>(got), &written, nullptr) ||
         written != static_cast<DWORD>(got)) {
       complete = false;
       break;
     }
-    total += got;
+  }
+  if (complete) {
+    complete = (!pending || MarkForDeletion(file, false)) && RenameOver(file, destination);
+    if (!complete && pending) MarkForDeletion(file, true);
   }
   if (!CloseHandle(file)) complete = false;
-  const std::wstring apiTemp = ApiPath(tempPath);
-  if (complete &&
-      !MoveFileExW(apiTemp.c_str(), apiDestination.c_str(), MOVEFILE_REPLACE_EXISTING))
-    complete = false;
-  if (!complete) {
-    DeleteFileW(apiTemp.c_str());
+  if (!complete && !pending) DeleteFileW(ApiPath(tempPath).c_str());
+  if (ceiling) return Extracted::kCeilingReached;
+  return complete ? Extracted::kWritten : Extracted::kFailed;
+}
+
+// libarchive reads the package through the caller's handle, with seeking, so
+// the ZIP reader uses the central directory as it does for a named file.
+struct PackageSource {
+  HANDLE file;
+  std::unique_ptr<char[]> block;
+};
+
+la_ssize_t ReadBlock(archive* a, void* data, const void** out) {
+  auto* source = static_cast<PackageSource*>(data);
+  DWORD got = 0;
+  if (!ReadFile(source->file, source->block.get(), kArchiveBlockSize, &got, nullptr)) {
+    archive_set_error(a, EIO, "reading the package failed");
     return -1;
   }
-  return total;
+  *out = source->block.get();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t SeekTo(archive*, void* data, la_int64_t offset, int whence) {
+  auto* source = static_cast<PackageSource*>(data);
+  LARGE_INTEGER move, now;
+  move.QuadPart = offset;
+  const DWORD method = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT : FILE_END;
+  if (!SetFilePointerEx(source->file, move, &now, method)) return ARCHIVE_FATAL;
+  return now.QuadPart;
+}
+
+la_int64_t SkipAhead(archive*, void* data, la_int64_t request) {
+  auto* source = static_cast<PackageSource*>(data);
+  LARGE_INTEGER zero = {}, now, size;
+  if (request <= 0 || !SetFilePointerEx(source->file, zero, &now, FILE_CURRENT) ||
+      !GetFileSizeEx(source->file, &size))
+    return 0;
+  const la_int64_t left = size.QuadPart > now.QuadPart ? size.QuadPart - now.QuadPart : 0;
+  LARGE_INTEGER move;
+  move.QuadPart = request < left ? request : left;
+  if (!SetFilePointerEx(source->file, move, nullptr, FILE_CURRENT)) return 0;
+  return move.QuadPart;
 }
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-}  // namespace
+// Creates the folders that the unresolved name passes through, as far as they
+// lie below the target, so "sub/../a.txt" still creates "sub" while
+// "../x/../T/a.txt" creates nothing beside the target.
+void CreateFoldersOnTheWay(TargetTree& tree, const std::wstring& target,
+                           const std::wstring& fullTarget, const std::wstring& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (!IsSlash(name[i])) continue;
+    const std::wstring folder = WithTrailingBackslash(FullPath(target + name.substr(0, i + 1)));
+    if (StrictlyBelow(fullTarget, folder)) tree.Reach(folder.substr(fullTarget.size()));
+  }
+}
 
-int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder) {
-  const std::wstring target = WithTrailingBackslash(targetFolder);
-  CreateFolderChain(target);
-  const std::wstring fullTarget = WithTrailingBackslash(FullPath(target));
+int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked) {
+  const std::wstring fullTarget = FullPath(target);
+  if (fullTarget.empty()) return 0;
+  const std::wstring root = WithTrailingBackslash(fullTarget);
 
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(packageFile, start, nullptr, FILE_BEGIN)) return 0;
+  PackageSource source{packageFile, std::unique_ptr<char[]>(new (std::nothrow) char[kArchiveBlockSize])};
+  if (!source.block) return 0;
   std::unique_ptr<archive, ArchiveCloser> package(archive_read_new());
   if (!package) return 0;
   archive_read_support_format_zip(package.get());
-  if (archive_read_open_filename_w(package.get(), packagePath.c_str(), kArchiveBlockSize) !=
-      ARCHIVE_OK)
-    return 0;
+  archive_read_set_read_callback(package.get(), ReadBlock);
+  archive_read_set_seek_callback(package.get(), SeekTo);
+  archive_read_set_skip_callback(package.get(), SkipAhead);
+  archive_read_set_callback_data(package.get(), &source);
+  if (archive_read_open1(package.get()) != ARCHIVE_OK) return 0;
+
+  TargetTree tree;
+  if (!tree.Open(root)) return 0;
+  RemoveLeftTemporaries(root);
 
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-  std::wstring lastFolder;
+  uint64_t unpacked = 0;
   int count = 0;
   archive_entry* entry = nullptr;
   while (archive_read_next_header(package.get(), &entry) == ARCHIVE_OK) {
@@ -135,18 +454,41 @@ int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFo
     if (!isFolder && type != AE_IFREG) continue;  // links and devices
     if (EntryNameHasColon(name) || EntryNameHasDeviceName(name)) continue;
     const std::wstring destination = FullPath(target + name);
-    if (!StrictlyBelow(fullTarget, destination)) continue;
+    if (!StrictlyBelow(root, destination)) continue;
 
-    // The unresolved chain first, so "sub/../a.txt" still creates "sub".
-    if (EntryNameHasDotPart(name)) CreateFolderChain(target + name);
-    const std::wstring folder = FolderOfPath(destination);
-    if (folder != lastFolder) {
-      CreateFolderChain(folder);
-      lastFolder = folder;
-    }
+    if (EntryNameHasDotPart(name)) CreateFoldersOnTheWay(tree, target, root, name);
+    // Every folder on the way is checked and held; an entry behind a link or
+    // reparse point is skipped.
+    if (!tree.Reach(FolderOfPath(destination).substr(root.size()))) continue;
     if (isFolder) continue;
-    if (ExtractFile(package.get(), destination, buffer.get()) >= 0) ++count;
+    const Extracted result =
+        ExtractFile(package.get(), entry, tree, destination, buffer.get(), &unpacked, maxUnpacked);
+    if (result == Extracted::kWritten) ++count;
+    if (result == Extracted::kCeilingReached) break;
   }
+  return count;
+}
+
+}  // namespace
+
+int InstallPackageFromFile(void* package, const std::wstring& targetFolder,
+                           uint64_t maxUnpackedBytes) {
+  const std::wstring target = WithTrailingBackslash(targetFolder);
+  CreateFolderChain(target);
+  if (!package || package == INVALID_HANDLE_VALUE) return 0;
+  return Install(static_cast<HANDLE>(package), target, maxUnpackedBytes);
+}
+
+int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder) {
+  const std::wstring target = WithTrailingBackslash(targetFolder);
+  CreateFolderChain(target);
+  // Read sharing only: nobody can change or replace the package while it is
+  // being installed.
+  HANDLE file = CreateFileW(ApiPath(packagePath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const int count = Install(file, target, kMaxUnpackedBytes);
+  CloseHandle(file);
   return count;
 }
 
