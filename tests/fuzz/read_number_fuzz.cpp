@@ -1,7 +1,10 @@
 // ReadNumber against a reference that accumulates in 128-bit arithmetic and
 // reduces to 64 bits only at the end of each step, then cross-checked against
-// the C library for texts whose value fits.
+// the C library for texts whose value fits; NumberText against the C
+// library's printing, and back through ReadNumber.
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -65,5 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long long ll = std::strtoll(plain.c_str() + colon + 1, nullptr, base);
     FUZZ_CHECK(errno == 0 && ll == got);
   }
+  // The writer: base 10 as the C library prints it, base 16 as the 64-bit
+  // two's complement; both read back to the same number.
+  const int64_t value = static_cast<int64_t>(in.U64() ^ static_cast<uint64_t>(got));
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%lld", static_cast<long long>(value));
+  FUZZ_CHECK(norbeck::NumberText(value) == std::wstring(printed, printed + std::strlen(printed)));
+  std::snprintf(printed, sizeof printed, "%llx", static_cast<unsigned long long>(value));
+  FUZZ_CHECK(norbeck::NumberText(value, 16) ==
+             std::wstring(printed, printed + std::strlen(printed)));
+  FUZZ_CHECK(norbeck::ReadNumber(norbeck::NumberText(value)) == value);
+  FUZZ_CHECK(norbeck::ReadNumber(L"$" + norbeck::NumberText(value, 16)) == value);
   return 0;
 }
