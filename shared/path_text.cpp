@@ -3,8 +3,47 @@
 namespace norbeck {
 
 std::wstring StripExtendedPrefix(const std::wstring& path) {
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-  return path;
+  if (path.compare(0, 4, L"\\\\?\\") != 0) return path;
+  // The system writes "UNC" in capitals, but reads it in any case.
+  if (path.size() >= 8 && (path[4] == L'U' || path[4] == L'u') &&
+      (path[5] == L'N' || path[5] == L'n') && (path[6] == L'C' || path[6] == L'c') &&
+      path[7] == L'\\')
+    return L"\\\\" + path.substr(8);
+  return path.substr(4);
+}
+
+static bool IsDriveLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+static bool IsDriveAbsolute(const std::wstring& p, size_t at) {
+  return p.size() >= at + 3 && IsDriveLetter(p[at]) && p[at + 1] == L':' && IsSlash(p[at + 2]);
+}
+
+// "server\share" at `at`: a server name, a separator, and something after it.
+static bool IsUncTail(const std::wstring& p, size_t at) {
+  size_t sep = at;
+  while (sep < p.size() && !IsSlash(p[sep])) ++sep;
+  return sep > at && sep + 1 < p.size() && !IsSlash(p[sep + 1]);
+}
+
+// "\\server\share...", but not "\\?\..." or "\\.\..." (other namespaces).
+static bool IsPlainUnc(const std::wstring& p) {
+  if (p.size() < 2 || !IsSlash(p[0]) || !IsSlash(p[1])) return false;
+  if (p.size() >= 3 && (p[2] == L'?' || p[2] == L'.') && (p.size() == 3 || IsSlash(p[3])))
+    return false;
+  return IsUncTail(p, 2);
+}
+
+bool IsAbsolutePath(const std::wstring& path) {
+  if (IsDriveAbsolute(path, 0)) return true;
+  if (path.compare(0, 4, L"\\\\?\\") == 0) {
+    // The plain form must be absolute by itself, so that taking the prefix
+    // off (as the launcher does) never leaves a relative path.
+    const std::wstring plain = StripExtendedPrefix(path);
+    return IsDriveAbsolute(plain, 0) || IsPlainUnc(plain);
+  }
+  return IsPlainUnc(path);
 }
 
 static size_t LastSlash(const std::wstring& path) {
@@ -65,9 +104,10 @@ std::wstring ApiPath(const std::wstring& path) {
   if (path.size() < kPlainPathLimit) return path;
   if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
   if (HasDotPart(path)) return path;
-  bool drive = path.size() >= 3 && path[1] == L':' && IsSlash(path[2]);
-  bool unc = path.size() > 2 && IsSlash(path[0]) && IsSlash(path[1]);
-  if (!drive && !unc) return path;
+  // Only a plain absolute path keeps its meaning under the prefix: "\\\x" or
+  // "\\.\x" would turn into some other, valid, place.
+  if (!IsAbsolutePath(path)) return path;
+  const bool drive = IsDriveAbsolute(path, 0);
   // The prefix turns off the system's own clean-up of the path, so do the
   // part of it that our paths can need.
   if (drive) return L"\\\\?\\" + NormalizeSeparators(path);

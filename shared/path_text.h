@@ -6,9 +6,18 @@ namespace norbeck {
 
 inline bool IsSlash(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Removes a leading "\\?\" so that later concatenations and comparisons work
-// on the plain form.
+// Turns an extended-length path back into its plain form, so that later
+// concatenations and comparisons work on it: "\\?\C:\x" gives "C:\x" and
+// "\\?\UNC\server\share" gives "\\server\share" (cutting only the four
+// characters would leave the relative "UNC\server\share").
 std::wstring StripExtendedPrefix(const std::wstring& path);
+
+// True for a path that names the same place whatever the current folder and
+// drive are: "X:\..." with a drive letter, "\\server\share...", and the
+// extended forms "\\?\X:\..." and "\\?\UNC\server\share...". Not for
+// "C:x" (relative to the drive's current folder), "\x" (relative to the
+// current drive), device paths ("\\.\...") or anything else.
+bool IsAbsolutePath(const std::wstring& path);
 
 // Up to and including the last backslash or slash; "" when there is none.
 std::wstring FolderOfPath(const std::wstring& path);

@@ -173,3 +173,47 @@ TEST(LauncherPaths, FolderSetFromModulePathAndEnvironment) {
   EXPECT_EQ(p.tempFolder, L"C:\\Temp\\");
   EXPECT_EQ(MakeLauncherPaths(L"C:/Tools/N.x.exe", L"", L"", L"").launcherFolder, L"C:/Tools\\");
 }
+
+TEST(PathText, ExtendedPrefixComesOffWithoutLosingTheRoot) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* plain;
+    bool absolute;  // of the path as given
+  } cases[] = {
+      {L"\\\\?\\C:\\Tools\\Cura\\N.exe", L"C:\\Tools\\Cura\\N.exe", true},
+      {L"\\\\?\\UNC\\srv\\share\\Cura\\N.exe", L"\\\\srv\\share\\Cura\\N.exe", true},
+      {L"\\\\?\\unc\\srv\\share\\N.exe", L"\\\\srv\\share\\N.exe", true},
+      {L"\\\\?\\UNCx\\N.exe", L"UNCx\\N.exe", false},
+      {L"\\\\?\\UNC\\", L"\\\\", false},
+      {L"\\\\srv\\share\\N.exe", L"\\\\srv\\share\\N.exe", true},
+      {L"C:\\x", L"C:\\x", true},
+      {L"c:/x", L"c:/x", true},
+      {L"C:x", L"C:x", false},
+      {L"\\x", L"\\x", false},
+      {L"UNC\\srv\\share\\", L"UNC\\srv\\share\\", false},
+      {L"x\\y", L"x\\y", false},
+      {L"", L"", false},
+      {L"\\\\srv", L"\\\\srv", false},
+      {L"\\\\srv\\", L"\\\\srv\\", false},
+      {L"\\\\\\share", L"\\\\\\share", false},
+      {L"\\\\.\\C:\\x", L"\\\\.\\C:\\x", false},
+      {L"\\\\?\\x", L"x", false},
+      // Its plain form would itself be an extended path, and that a relative one.
+      {L"\\\\?\\UNC\\?\\U\\x", L"\\\\?\\U\\x", false},
+      {L"1:\\x", L"1:\\x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+    EXPECT_EQ(StripExtendedPrefix(c.path), c.plain);
+    EXPECT_EQ(IsAbsolutePath(c.path), c.absolute);
+  }
+}
+
+TEST(LauncherPaths, StartedThroughAnExtendedUncPathKeepsTheServer) {
+  LauncherPaths p = MakeLauncherPaths(L"\\\\?\\UNC\\srv\\share\\Cura\\Norbeck.exe", L"L", L"R",
+                                      L"C:\\Temp\\");
+  EXPECT_EQ(p.launcherFile, L"\\\\srv\\share\\Cura\\Norbeck.exe");
+  EXPECT_EQ(p.launcherFolder, L"\\\\srv\\share\\Cura\\");
+  EXPECT_EQ(p.portableRoot, L"\\\\srv\\share\\Cura\\portable\\");
+  EXPECT_TRUE(IsAbsolutePath(p.launcherFolder));
+}

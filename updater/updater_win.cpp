@@ -4,6 +4,7 @@
 #include <string>
 
 #include "parameters.h"
+#include "path_text.h"
 #include "process.h"
 #include "read_number.h"
 #include "system.h"
@@ -21,6 +22,9 @@ void UpdaterMain() {
   const std::wstring path = parameters[L"path"];
   const std::wstring url = parameters[L"url"];
   if (path.empty() || url.empty()) return;
+  // A relative folder would be taken from the updater's working folder, the
+  // temporary folder, and the package would land there.
+  if (!IsAbsolutePath(path)) return;
 
   const std::wstring pause = parameters[L"pause"];
   // A pause of seconds needs no finer timer: the default tick of about 16 ms

@@ -2,8 +2,7 @@
 
 #include <expat.h>
 
-#include <memory>
-#include <vector>
+#include <cstring>
 
 #include "read_number.h"
 
@@ -20,57 +19,77 @@ std::string FormatSettings(const st_settings& settings) {
 
 namespace {
 
-struct Element {
-  std::string name;
-  std::string text;  // direct character data only
-  std::vector<std::unique_ptr<Element>> children;
+const char* const kLeafNames[3] = {"activated", "period", "timestamp"};
+
+// The reader keeps a depth counter, a few flags and the texts of at most three
+// leaves; nothing grows with the nesting of the file, and the parse stops as
+// soon as the first "update" element has ended.
+struct ReaderState {
+  XML_Parser parser = nullptr;
+  size_t depth = 0;
+  size_t bytesFed = 0;
+  int cdataDepth = 0;
+  bool sawRoot = false;
+  bool sawUpdate = false;
+  bool inUpdate = false;
+  bool finished = false;
+  int leaf = -1;  // index into kLeafNames while inside a counted leaf
+  bool leafSeen[3] = {false, false, false};
+  std::string leafText[3];
 };
 
-struct Tree {
-  std::unique_ptr<Element> root;
-  std::vector<Element*> open;
-  int cdataDepth = 0;
-};
+void Stop(ReaderState* state) {
+  state->finished = true;
+  XML_StopParser(state->parser, XML_FALSE);
+}
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
-  Tree* tree = static_cast<Tree*>(data);
-  auto element = std::make_unique<Element>();
-  element->name = name;
-  Element* raw = element.get();
-  if (tree->open.empty()) {
-    if (tree->root) return;  // expat refuses a second root before this
-    tree->root = std::move(element);
-  } else {
-    tree->open.back()->children.push_back(std::move(element));
+  ReaderState* state = static_cast<ReaderState*>(data);
+  if (state->finished) return;
+  if (++state->depth > kSettingsMaxDepth) {
+    Stop(state);
+    return;
   }
-  tree->open.push_back(raw);
+  if (state->depth == 1) {
+    state->sawRoot = true;
+  } else if (state->depth == 2) {
+    if (!state->sawUpdate && std::strcmp(name, "update") == 0) {
+      state->sawUpdate = true;
+      state->inUpdate = true;
+    }
+  } else if (state->depth == 3 && state->inUpdate) {
+    for (int k = 0; k < 3; ++k) {
+      if (!state->leafSeen[k] && std::strcmp(name, kLeafNames[k]) == 0) {
+        state->leafSeen[k] = true;
+        state->leaf = k;
+      }
+    }
+  }
 }
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
-  Tree* tree = static_cast<Tree*>(data);
-  if (!tree->open.empty()) tree->open.pop_back();
+  ReaderState* state = static_cast<ReaderState*>(data);
+  if (state->finished || state->depth == 0) return;
+  if (state->depth == 3) state->leaf = -1;
+  if (state->depth == 2 && state->inUpdate) {
+    // Nothing after the first "update" element can change the record.
+    state->inUpdate = false;
+    Stop(state);
+  }
+  --state->depth;
 }
 
 void XMLCALL OnText(void* data, const XML_Char* s, int len) {
-  Tree* tree = static_cast<Tree*>(data);
-  // Text of CDATA sections does not count as the element's text.
-  if (tree->cdataDepth > 0 || tree->open.empty()) return;
-  tree->open.back()->text.append(s, static_cast<size_t>(len));
+  ReaderState* state = static_cast<ReaderState*>(data);
+  // Only the leaf's own text counts: not CDATA, not the text of its children.
+  if (state->finished || state->cdataDepth > 0 || state->leaf < 0 || state->depth != 3) return;
+  state->leafText[state->leaf].append(s, static_cast<size_t>(len));
 }
 
-void XMLCALL OnCdataStart(void* data) { ++static_cast<Tree*>(data)->cdataDepth; }
-void XMLCALL OnCdataEnd(void* data) { --static_cast<Tree*>(data)->cdataDepth; }
+void XMLCALL OnCdataStart(void* data) { ++static_cast<ReaderState*>(data)->cdataDepth; }
+void XMLCALL OnCdataEnd(void* data) { --static_cast<ReaderState*>(data)->cdataDepth; }
 
-const Element* FirstChild(const Element& parent, const char* name) {
-  for (const auto& child : parent.children)
-    if (child->name == name) return child.get();
-  return nullptr;
-}
-
-int64_t LeafValue(const Element& parent, const char* name) {
-  const Element* leaf = FirstChild(parent, name);
-  if (!leaf) return 0;
-  const std::string& t = leaf->text;
+int64_t LeafValue(const std::string& t) {
   size_t i = 0;
   while (i < t.size() && (t[i] == '\r' || t[i] == '\n' || t[i] == ' ' || t[i] == '\t')) ++i;
   // Only ASCII can belong to a number; anything else just has to stop it.
@@ -84,31 +103,56 @@ int64_t LeafValue(const Element& parent, const char* name) {
 
 }  // namespace
 
-void ParseSettings(const std::string& bytes, st_settings& settings) {
-  Tree tree;
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  if (parser) {
-    XML_SetUserData(parser, &tree);
-    XML_SetElementHandler(parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(parser, OnText);
-    XML_SetCdataSectionHandler(parser, OnCdataStart, OnCdataEnd);
-    // An error stops the parse; what was built before it is kept.
-    XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
-    XML_ParserFree(parser);
-  }
+struct SettingsReader::State : ReaderState {};
 
-  settings = st_settings();
+SettingsReader::SettingsReader() : state_(new State) {
+  state_->parser = XML_ParserCreate(nullptr);
+  if (!state_->parser) {
+    state_->finished = true;
+    return;
+  }
+  XML_SetUserData(state_->parser, static_cast<ReaderState*>(state_.get()));
+  XML_SetElementHandler(state_->parser, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(state_->parser, OnText);
+  XML_SetCdataSectionHandler(state_->parser, OnCdataStart, OnCdataEnd);
+}
+
+SettingsReader::~SettingsReader() {
+  if (state_->parser) XML_ParserFree(state_->parser);
+}
+
+bool SettingsReader::Feed(const char* data, size_t size, bool last) {
+  if (state_->finished) return false;
+  // Past the size limit the file is read as if it ended with an error there.
+  if (size > kSettingsMaxBytes - state_->bytesFed) {
+    size = kSettingsMaxBytes - state_->bytesFed;
+    last = true;
+  }
+  state_->bytesFed += size;
+  // An error stops the parse; what was read before it is kept.
+  if (XML_Parse(state_->parser, data, static_cast<int>(size), last) != XML_STATUS_OK || last)
+    state_->finished = true;
+  return !state_->finished;
+}
+
+st_settings SettingsReader::Record() const {
+  st_settings settings;
   settings.update.activated = 0;
   settings.update.period = 0;
   settings.update.timestamp = 0;
-  if (!tree.root) return;
-  const Element* update = FirstChild(*tree.root, "update");
-  if (!update) return;
-  settings.update.activated = static_cast<uint8_t>(LeafValue(*update, "activated"));
+  if (!state_->sawUpdate) return settings;
+  settings.update.activated = static_cast<uint8_t>(LeafValue(state_->leafText[0]));
   settings.update.period =
-      static_cast<int32_t>(static_cast<uint32_t>(LeafValue(*update, "period")));
+      static_cast<int32_t>(static_cast<uint32_t>(LeafValue(state_->leafText[1])));
   settings.update.timestamp =
-      static_cast<int32_t>(static_cast<uint32_t>(LeafValue(*update, "timestamp")));
+      static_cast<int32_t>(static_cast<uint32_t>(LeafValue(state_->leafText[2])));
+  return settings;
+}
+
+void ParseSettings(const std::string& bytes, st_settings& settings) {
+  SettingsReader reader;
+  reader.Feed(bytes.data(), bytes.size(), true);
+  settings = reader.Record();
 }
 
 std::wstring SettingsPath(const LauncherPaths& paths) {

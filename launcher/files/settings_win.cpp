@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "fs.h"
 #include "path_text.h"
 #include "settings.h"
@@ -14,11 +16,15 @@ void LoadSettings(const std::wstring& path, st_settings& settings) {
   HANDLE file = CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  // Up to the size bound, then one parse: with an XML error, how much of the
+  // text just before it counts would otherwise depend on where ReadFile's
+  // pieces happen to end.
   std::string bytes;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-    bytes.append(buffer, got);
+  while (bytes.size() < kSettingsMaxBytes &&
+         ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    bytes.append(buffer, std::min<size_t>(got, kSettingsMaxBytes - bytes.size()));
   CloseHandle(file);
   ParseSettings(bytes, settings);
 }

@@ -89,59 +89,6 @@ const std::map<std::wstring, std::string> kPackageFiles = {
 
 double Seconds(ULONGLONG since) { return (GetTickCount64() - since) / 1000.0; }
 
-// ---------------------------------------------------------------- answer rules
-
-struct AnswerCase {
-  const char* name;
-  std::string text;
-  bool parses;
-  std::string status, data;
-};
-
-TEST(UpdateAnswer, Rules) {
-  const std::string u = "https://localhost/p.zip";
-  const std::vector<AnswerCase> cases = {
-      {"update", "{\"status\":\"update\",\"data\":\"" + u + "\"}", true, "update", u},
-      {"white space around", " \t\r\n{\"status\":\"success\"}\r\n\t ", true, "success", ""},
-      {"other members ignored", "{\"a\":[1,{\"status\":\"x\"}],\"status\":\"error\",\"b\":null}",
-       true, "error", ""},
-      {"escaped slashes", "{\"status\":\"update\",\"data\":\"https:\\/\\/h\\/p.zip\"}", true,
-       "update", "https://h/p.zip"},
-      {"all escapes", "{\"status\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0041\\u00e9\\ud83d\\ude00\"}",
-       true, "\"\\/\b\f\n\r\tA\xC3\xA9\xF0\x9F\x98\x80", ""},
-      {"names are exact", "{\"Status\":\"update\",\"DATA\":\"x\",\"status \":\"y\"}", true, "", ""},
-      {"data a number", "{\"status\":\"update\",\"data\":42}", true, "update", ""},
-      {"status not a string", "{\"status\":[\"update\"],\"data\":{\"x\":1}}", true, "", ""},
-      {"status true / data null", "{\"status\":true,\"data\":null}", true, "", ""},
-      {"object inside an array", "[{\"status\":\"update\",\"data\":\"" + u + "\"}]", true, "", ""},
-      {"a bare string", "\"update\"", true, "", ""},
-      {"a number", "42", true, "", ""},
-      {"byte-order mark", "\xEF\xBB\xBF{\"status\":\"update\"}", false, "", ""},
-      {"trailing text", "{\"status\":\"update\"}x", false, "", ""},
-      {"two values", "{\"status\":\"update\"} {}", false, "", ""},
-      {"form feed is no white space", "\f{\"status\":\"update\"}", false, "", ""},
-      {"no-break space is no white space", "\xC2\xA0{\"status\":\"update\"}", false, "", ""},
-      {"comment", "/**/{\"status\":\"update\"}", false, "", ""},
-      {"single quotes", "{'status':'update'}", false, "", ""},
-      {"unknown escape", "{\"status\":\"\\x41\"}", false, "", ""},
-      {"short \\u escape", "{\"status\":\"\\u41\"}", false, "", ""},
-      {"raw control character", "{\"status\":\"up\tdate\"}", false, "", ""},
-      {"trailing comma", "{\"status\":\"update\",}", false, "", ""},
-      {"empty", "", false, "", ""},
-      {"only white space", " \r\n", false, "", ""},
-  };
-  for (const AnswerCase& c : cases) {
-    norbeck::st_json answer{"before", "before"};
-    EXPECT_EQ(norbeck::ReadUpdateAnswer(c.text, &answer), c.parses) << c.name;
-    if (c.parses) {
-      EXPECT_EQ(answer.status, c.status) << c.name;
-      EXPECT_EQ(answer.data, c.data) << c.name;
-    } else {
-      EXPECT_EQ(answer.status, "before") << c.name;
-    }
-  }
-}
-
 // ---------------------------------------------------------------- FetchText
 
 struct FetchCase {

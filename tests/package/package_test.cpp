@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "entry_rules.h"
 #include "install_package.h"
 #include "test_support.h"
 
@@ -31,32 +30,6 @@ std::wstring Fixture(const std::wstring& name) {
 }
 
 const char* const kDir = "<dir>";
-
-TEST(EntryRules, DeviceNamesInAnyPart) {
-  struct Case {
-    const wchar_t* name;
-    bool device;
-  } cases[] = {
-      {L"CON", true},           {L"con", true},          {L"Con.txt", true},
-      {L"sub/nul.txt", true},   {L"a\\b\\com1", true},   {L"LPT9.x.y", true},
-      {L"aux/", true},          {L"sub/prn/x.txt", true}, {L"NUL .txt", true},
-      {L"COM\u00B9", true},     {L"COM0", false},        {L"COM10", false},
-      {L"LPT", false},          {L"CONSOLE", false},     {L"xcon", false},
-      {L"sub/con_x.txt", false}, {L"null.txt", false},   {L"", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(norbeck::EntryNameHasDeviceName(c.name), c.device) << testing_support::Narrow(c.name);
-}
-
-TEST(EntryRules, ColonAndDotParts) {
-  EXPECT_TRUE(norbeck::EntryNameHasColon(L"x:stream"));
-  EXPECT_TRUE(norbeck::EntryNameHasColon(L"C:/x"));
-  EXPECT_FALSE(norbeck::EntryNameHasColon(L"sub/x.txt"));
-  EXPECT_TRUE(norbeck::EntryNameHasDotPart(L"sub/../a.txt"));
-  EXPECT_TRUE(norbeck::EntryNameHasDotPart(L"./top.txt"));
-  EXPECT_TRUE(norbeck::EntryNameHasDotPart(L"a\\..\\b"));
-  EXPECT_FALSE(norbeck::EntryNameHasDotPart(L"a..b/.c/d."));
-}
 
 // Both spellings of the target folder land in the same place.
 TEST(InstallPackage, NestedFilesWithAndWithoutTrailingBackslash) {

@@ -171,31 +171,6 @@ void ExpectStartedAsHandedOff(const Scene& s, const Started& u) {
 
 }  // namespace
 
-TEST(HandOff, DueTestAndNextDueTime) {
-  const struct {
-    int activated;
-    int32_t timestamp, now;
-    bool due;
-  } cases[] = {
-      {1, 99, 100, true},   {1, 100, 100, false},         {1, 101, 100, false},
-      {0, 0, 100, false},   {2, 0, 100, false},           {1, -1, 0, true},
-      {1, INT32_MIN, -1, true}, {1, INT32_MAX, INT32_MAX, false},
-  };
-  for (const auto& c : cases) {
-    norbeck::st_settings_update u;
-    u.activated = static_cast<uint8_t>(c.activated);
-    u.timestamp = c.timestamp;
-    EXPECT_EQ(norbeck::HandOffDue(u, c.now), c.due)
-        << c.activated << " " << c.timestamp << " " << c.now;
-  }
-  EXPECT_EQ(norbeck::NextDueTime(1691263535, 432000), 1691695535);
-  EXPECT_EQ(norbeck::NextDueTime(INT32_MAX, 1), INT32_MIN);
-  EXPECT_EQ(norbeck::NextDueTime(2147483000, 432000), -2147052296);
-  EXPECT_EQ(norbeck::NextDueTime(100, -200), -100);
-  EXPECT_EQ(norbeck::UpdaterParameters(L"C:\\Program Files\\Cura\\", L"https://h/x"),
-            L"-path \"C:\\Program Files\\Cura\\\" -pause 5000 -url https://h/x");
-}
-
 TEST(HandOff, WriteStoredImageResults) {
   const std::string block = "MZ stored block \x00\x01\xFF end";
   const auto* start = reinterpret_cast<const unsigned char*>(block.data());

@@ -42,6 +42,15 @@ TEST(UpdaterParameters, CommandLinesGiveTheseParameters) {
       {L"u.exe -path C:\\\xDC00\\ -url U", nullptr, {{L"path", L"C:\\\xDC00\\"}, {L"url", L"U"}}},
       // Keys fold ASCII letters only: a long s is no "s".
       {L"u.exe -pa\u017Fh A -path B -url U", nullptr, {{L"path", L"B"}, {L"url", L"U"}}},
+      // Nor is the Kelvin sign a "k"; and only the six ASCII blanks are white
+      // space, not the no-break space, NEL or the ideographic space. PCRE2
+      // built with Unicode support (natively) and without (the programs)
+      // must agree on these.
+      {L"u.exe -\u212Aey A -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u00A0C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u0085C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\u3000C:\\x\\ -url U", nullptr, {{L"url", L"U"}}},
+      {L"u.exe -path\vC:\\x\\ -url\fU", nullptr, {{L"path", L"C:\\x\\"}, {L"url", L"U"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.line));

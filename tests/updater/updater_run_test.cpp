@@ -28,6 +28,13 @@ TEST(UpdaterRun, WaitsOnlyWhenPathAndUrlAreGivenAndThePauseIsInRange) {
       {L"-path \"\" -pause 3000 -url U", false},
       {L"-pause -1 -path C:\\x\\ -url U", false},
       {L"-pause 4294970296 -path C:\\x\\ -url U", false},
+      // Only an absolute folder: a relative one would be taken from the
+      // updater's working folder, the temporary folder.
+      {L"-path \\\\srv\\share\\Cura\\ -pause 3000 -url U", true},
+      {L"-path UNC\\srv\\share\\Cura\\ -pause 3000 -url U", false},
+      {L"-path Tools\\Cura\\ -pause 3000 -url U", false},
+      {L"-path \\Tools\\Cura\\ -pause 3000 -url U", false},
+      {L"-path C:Cura\\ -pause 3000 -url U", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.arguments));
@@ -38,10 +45,12 @@ TEST(UpdaterRun, WaitsOnlyWhenPathAndUrlAreGivenAndThePauseIsInRange) {
     ASSERT_TRUE(r.started);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 0u);
+    // A run that does not wait ends well before the pause would; a start of
+    // Wine on a loaded machine has been seen to take 2.3 s.
     if (c.waits) {
       EXPECT_GE(seconds, 2.95);
     } else {
-      EXPECT_LT(seconds, 2.0);
+      EXPECT_LT(seconds, 2.9);
     }
   }
 }

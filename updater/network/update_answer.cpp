@@ -19,12 +19,20 @@ bool ReadUpdateAnswer(const std::string& text, st_json* answer) {
   // A byte-order mark is no white space for the answer's rules; refused here
   // in so many words rather than left to whatever the parser makes of it.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  // A zero byte is never JSON (in a string it is a raw control character,
+  // outside one no token), but the parser takes it for the end of the text
+  // and would accept "{}" followed by a zero and anything at all.
+  if (text.find('\0') != std::string::npos) return false;
   // Any value at the top level is an answer (one that is no object names no
   // update); an escaped zero is allowed in strings; the parser refuses
   // trailing text, comments, control characters in strings, invalid UTF-8 and
-  // numbers written other than the grammar allows.
+  // numbers written other than the grammar allows. Integers are read as
+  // doubles: as 64-bit integers, any beyond their range (valid JSON) would be
+  // refused; a number beyond a double's range still is, a limit RFC 8259
+  // allows. A member name with an escaped zero is refused too.
   json_error_t error;
-  json_t* value = json_loadb(text.data(), text.size(), JSON_DECODE_ANY | JSON_ALLOW_NUL, &error);
+  json_t* value = json_loadb(text.data(), text.size(),
+                             JSON_DECODE_ANY | JSON_ALLOW_NUL | JSON_DECODE_INT_AS_REAL, &error);
   if (!value) return false;
   answer->status.clear();
   answer->data.clear();
