@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_path.h"
 #include "entry_rules.h"
 #include "fs.h"
 #include "install_package.h"
@@ -406,18 +407,6 @@ struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// Creates the folders that the unresolved name passes through, as far as they
-// lie below the target, so "sub/../a.txt" still creates "sub" while
-// "../x/../T/a.txt" creates nothing beside the target.
-void CreateFoldersOnTheWay(TargetTree& tree, const std::wstring& target,
-                           const std::wstring& fullTarget, const std::wstring& name) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (!IsSlash(name[i])) continue;
-    const std::wstring folder = WithTrailingBackslash(FullPath(target + name.substr(0, i + 1)));
-    if (StrictlyBelow(fullTarget, folder)) tree.Reach(folder.substr(fullTarget.size()));
-  }
-}
-
 int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked) {
   const std::wstring fullTarget = FullPath(target);
   if (fullTarget.empty()) return 0;
@@ -451,11 +440,18 @@ int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked
     const auto type = archive_entry_filetype(entry);
     const bool isFolder = type == AE_IFDIR;
     if (!isFolder && type != AE_IFREG) continue;  // links and devices
-    if (EntryNameHasColon(name) || EntryNameHasDeviceName(name)) continue;
+    // Where the entry lands and which folders it creates are worked out on
+    // the texts (the rule the fuzzer holds to); the system's own resolution
+    // must agree, or the entry is skipped.
+    EntryPlan plan;
+    if (!PlanEntry(root, name, &plan)) continue;
     const std::wstring destination = FullPath(target + name);
     if (!StrictlyBelow(root, destination)) continue;
+    std::wstring landed = destination;
+    if (!landed.empty() && landed.back() == L'\\') landed.pop_back();
+    if (!SameText(landed, plan.destination)) continue;
 
-    if (EntryNameHasDotPart(name)) CreateFoldersOnTheWay(tree, target, root, name);
+    for (const std::wstring& folder : plan.folders) tree.Reach(folder.substr(root.size()));
     // Every folder on the way is checked and held; an entry behind a link or
     // reparse point is skipped.
     if (!tree.Reach(FolderOfPath(destination).substr(root.size()))) continue;
