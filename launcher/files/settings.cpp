@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "read_number.h"
@@ -111,6 +113,14 @@ SettingsReader::SettingsReader() : state_(new State) {
     state_->finished = true;
     return;
   }
+  // Left to itself, expat asks the system's random source for its hash salt,
+  // which on Windows loads the crypto libraries: a sizeable share of every
+  // launcher start. The file is small and local and the reader keeps its depth
+  // bounded; a salt from the clock and this object's address does the job.
+  const uint64_t clock =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint64_t salt = (clock ^ reinterpret_cast<uintptr_t>(state_.get())) * 0x9E3779B97F4A7C15ull;
+  XML_SetHashSalt(state_->parser, static_cast<unsigned long>(salt >> 32) | 1u);
   XML_SetUserData(state_->parser, static_cast<ReaderState*>(state_.get()));
   XML_SetElementHandler(state_->parser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(state_->parser, OnText);
