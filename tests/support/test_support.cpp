@@ -300,9 +300,16 @@ bool WaitForFile(const std::wstring& path, double seconds) {
 }
 
 bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds((long long)(seconds * 1000));
   if (!WaitForFile(folder + L"record.txt", seconds)) return false;
+  // The stand-in renames its finished record into place; right then the name
+  // can be seen before it can be opened, so a failed read is tried again.
   std::string bytes;
-  if (!ReadBytes(folder + L"record.txt", &bytes)) return false;
+  while (!ReadBytes(folder + L"record.txt", &bytes)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Sleep(25);
+  }
   std::wstring text = Widen(bytes);
   *record = TargetRecord();
   size_t start = 0;
