@@ -59,7 +59,7 @@ TEST(Launcher, StartsTheFirstPresentTargetOrNamesTheMissingOnes) {
     std::vector<std::wstring> standIns;
     bool emptyUltimaker;
     bool folderUltimaker;
-    const wchar_t* started;  // nullptr: message C expected
+    const wchar_t* started;  // nullptr: the "can't find" message expected
   } cases[] = {
       {"only_cura", {L"Cura.exe"}, false, false, L"Cura.exe"},
       {"both", {L"Ultimaker-Cura.exe", L"Cura.exe"}, false, false, L"Ultimaker-Cura.exe"},

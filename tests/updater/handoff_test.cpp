@@ -408,7 +408,7 @@ TEST(HandOff, OnlyRunsThatReachedTheWalkHandOver) {
     EXPECT_LE(saved.update.timestamp, after - 1);
   }
   {
-    // Message A: the portable folder cannot be created.
+    // The "cannot create folders" message: the portable folder cannot be created.
     Scene s = MakeScene(L"message_a");
     ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
     RunResult r = RunIn(s);
@@ -416,7 +416,7 @@ TEST(HandOff, OnlyRunsThatReachedTheWalkHandOver) {
     EXPECT_FALSE(Exists(s.updater()));
   }
   {
-    // Message B: the data copy fails.
+    // The "cannot copy" message: the data copy fails.
     Scene s = MakeScene(L"message_b");
     ASSERT_TRUE(MakeFolders(s.roaming + L"cura"));
     ASSERT_TRUE(WriteBytes(s.roaming + L"cura\\locked.cfg", "in use"));
@@ -429,7 +429,7 @@ TEST(HandOff, OnlyRunsThatReachedTheWalkHandOver) {
     EXPECT_FALSE(Exists(s.updater()));
   }
   {
-    // Message C (no target found) still hands over.
+    // The "target missing" message (no target found) still hands over.
     Scene s = MakeScene(L"message_c", false);
     RunResult r = RunIn(s);
     EXPECT_EQ(r.messages.size(), 1u);
