@@ -28,4 +28,14 @@ int CopyFolderTree(const std::wstring& source, const std::wstring& destination);
 // Clears the attributes (so a read-only file goes too) and deletes.
 int DeleteFileForced(const std::wstring& path);
 
+// The full path the system reached through an open handle (a HANDLE), without
+// the extended prefix or a trailing backslash; "" when it cannot tell.
+std::wstring FinalPathOf(void* handle);
+
+// True when the name at `path` leads somewhere else than the folder it stands
+// in plus the name, i.e. it is a link. Windows deletes a link itself, but
+// Wine 8 shows a Unix symbolic link to a file only this way and deletes the
+// file it points to. A folder that cannot be opened counts as elsewhere.
+bool NameLeadsElsewhere(const std::wstring& path);
+
 }  // namespace norbeck

@@ -146,4 +146,43 @@ int DeleteFileForced(const std::wstring& path) {
   return DeleteFileW(p.c_str()) ? 1 : 0;
 }
 
+std::wstring FinalPathOf(void* handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return L"";
+    if (length < path.size()) {
+      path.resize(length);
+      path = StripExtendedPrefix(path);
+      while (!path.empty() && path.back() == L'\\') path.pop_back();
+      return path;
+    }
+    path.assign(length + 1, L'\0');
+  }
+  return L"";
+}
+
+bool NameLeadsElsewhere(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return false;
+  HANDLE file = CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::wstring reached = FinalPathOf(file);
+  CloseHandle(file);
+  HANDLE folder = CreateFileW(ApiPath(path.substr(0, slash + 1)).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return true;
+  const std::wstring folderReached = FinalPathOf(folder);
+  CloseHandle(folder);
+  if (reached.empty() || folderReached.empty()) return false;  // the platform cannot tell
+  const std::wstring expected = folderReached + L"\\" + path.substr(slash + 1);
+  return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+}
+
 }  // namespace norbeck

@@ -37,3 +37,11 @@ int EndProcessesRunning(const std::wstring& image, bool below = false);
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern);
 
 }  // namespace faults
+
+// Skips the running test, with the reason, where the small volume is missing
+// (it needs root to mount).
+#define NEED_SMALL_VOLUME()                                           \
+  do {                                                                \
+    std::string whyNot;                                               \
+    if (faults::SmallVolume(&whyNot).empty()) GTEST_SKIP() << whyNot; \
+  } while (0)

@@ -18,12 +18,6 @@ using namespace faults;
 
 namespace {
 
-#define NEED_SMALL_VOLUME()                                  \
-  do {                                                       \
-    std::string whyNot;                                      \
-    if (SmallVolume(&whyNot).empty()) GTEST_SKIP() << whyNot; \
-  } while (0)
-
 std::wstring NoSlash(const std::wstring& p) { return p.substr(0, p.size() - 1); }
 
 // A Cura folder with the launcher and the stand-in, at `app`.

@@ -15,12 +15,6 @@ using namespace faults;
 
 namespace {
 
-#define NEED_SMALL_VOLUME()                                  \
-  do {                                                       \
-    std::string whyNot;                                      \
-    if (SmallVolume(&whyNot).empty()) GTEST_SKIP() << whyNot; \
-  } while (0)
-
 const std::string kServiceDir = SERVICE_DIR;
 const std::string kPackages = FAULT_PACKAGES;
 

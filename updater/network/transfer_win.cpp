@@ -178,42 +178,6 @@ std::wstring FetchText(const std::wstring& url) {
 
 namespace {
 
-// The path the file system reached for an open handle, without "\\?\";
-// "" when the platform cannot tell.
-std::wstring FinalPath(HANDLE handle) {
-  wchar_t path[MAX_PATH + 8];
-  const DWORD length = GetFinalPathNameByHandleW(handle, path, MAX_PATH + 8,
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= MAX_PATH + 8) return L"";
-  std::wstring final(path, length);
-  return final.compare(0, 4, L"\\\\?\\") == 0 ? final.substr(4) : final;
-}
-
-// True when the name at `path` leads somewhere else. Windows deletes a link
-// itself, but Wine 8 shows a Unix symbolic link to a file only this way and
-// deletes the file it points to.
-bool LeadsElsewhere(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const std::wstring reached = FinalPath(file);
-  CloseHandle(file);
-  const size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return false;
-  HANDLE folder = CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return false;
-  std::wstring expected = FinalPath(folder);
-  CloseHandle(folder);
-  if (reached.empty() || expected.empty()) return false;
-  if (expected.back() != L'\\') expected += L'\\';
-  expected += path.substr(slash + 1);
-  return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
-                              static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
-}
 
 }  // namespace
 
@@ -222,7 +186,7 @@ void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_
   // is removed, never written through; only a file created here is used. A
   // name that cannot be removed without harm to what it leads to is left
   // alone, and nothing is downloaded.
-  if (LeadsElsewhere(path)) return nullptr;
+  if (NameLeadsElsewhere(path)) return nullptr;
   if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
     return nullptr;

@@ -57,24 +57,6 @@ bool StrictlyBelow(const std::wstring& fullFolder, const std::wstring& fullPath)
   return SameText(fullPath.substr(0, fullFolder.size()), fullFolder);
 }
 
-// The path the file system reached for an open handle, without "\\?\" and
-// without a trailing backslash; "" when the platform cannot tell.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return L"";
-    if (length < path.size()) {
-      path.resize(length);
-      path = StripExtendedPrefix(path);
-      while (!path.empty() && path.back() == L'\\') path.pop_back();
-      return path;
-    }
-    path.assign(length + 1, L'\0');
-  }
-  return L"";
-}
 
 // The name NtSetInformationFile expects; "\??\" is also what the Win32 layer
 // passes through unchanged.
@@ -132,7 +114,7 @@ class TargetTree {
     rootPath_ = fullTarget;
     root_ = OpenFolder(fullTarget, true);
     if (root_ == INVALID_HANDLE_VALUE) return false;
-    const std::wstring final = FinalPath(root_);
+    const std::wstring final = FinalPathOf(root_);
     if (!final.empty()) rootFinal_ = final + L"\\";
     return true;
   }
@@ -233,7 +215,7 @@ class TargetTree {
   // how they show up through a handle.
   bool ReachedAsNamed(HANDLE handle, const std::wstring& path) const {
     if (rootFinal_.empty()) return true;  // the platform cannot tell
-    const std::wstring final = FinalPath(handle);
+    const std::wstring final = FinalPathOf(handle);
     return !final.empty() && SameText(final, rootFinal_ + path.substr(rootPath_.size()));
   }
 
@@ -249,24 +231,6 @@ bool IsTempName(const std::wstring& name) {
          SameText(name.substr(name.size() - suffix), kTempSuffix);
 }
 
-// True when `name` in `folder` leads somewhere else. Windows deletes a link
-// itself, but Wine 8 shows a Unix symbolic link to a file only this way and
-// deletes the file it points to.
-bool LeadsElsewhere(const std::wstring& folder, const std::wstring& name) {
-  HANDLE file = CreateFileW(ApiPath(folder + name).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const std::wstring reached = FinalPath(file);
-  CloseHandle(file);
-  HANDLE parent = OpenFolder(folder, true);
-  if (parent == INVALID_HANDLE_VALUE) return true;
-  const std::wstring parentFinal = FinalPath(parent);
-  CloseHandle(parent);
-  if (reached.empty() || parentFinal.empty()) return false;  // the platform cannot tell
-  return !SameText(reached, parentFinal + L"\\" + name);
-}
 
 // Removes the temporary files that an installation which was stopped (killed,
 // or cut off by a power failure) left below the target. A running
@@ -287,7 +251,7 @@ void RemoveLeftTemporaries(const std::wstring& fullTarget) {
         continue;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         folders.push_back(folder + name + L"\\");
-      else if (IsTempName(name) && !LeadsElsewhere(folder, name))
+      else if (IsTempName(name) && !NameLeadsElsewhere(folder + name))
         DeleteFileW(ApiPath(folder + name).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
