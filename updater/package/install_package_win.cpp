@@ -415,7 +415,10 @@ int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked
     if (!landed.empty() && landed.back() == L'\\') landed.pop_back();
     if (!SameText(landed, plan.destination)) continue;
 
-    for (const std::wstring& folder : plan.folders) tree.Reach(folder.substr(root.size()));
+    // A name without "." or ".." parts passes only through the destination's
+    // own folders, which reaching the destination creates anyway.
+    if (EntryNameHasDotPart(name))
+      for (const std::wstring& folder : plan.folders) tree.Reach(folder.substr(root.size()));
     // Every folder on the way is checked and held; an entry behind a link or
     // reparse point is skipped.
     if (!tree.Reach(FolderOfPath(destination).substr(root.size()))) continue;
