@@ -8,43 +8,6 @@ using namespace testing_support;
 
 namespace {
 
-const wchar_t kMessageA[] =
-    L"Can't create system directory\r\n\r\nMaybe the current folder is write protected?";
-
-struct Scene {
-  std::wstring root;      // scratch folder of the test
-  std::wstring app;       // the Cura folder holding Norbeck.exe
-  std::wstring local;     // the "real" LOCALAPPDATA
-  std::wstring roaming;   // the "real" APPDATA
-  EnvChanges env;
-};
-
-Scene MakeScene(const std::wstring& name, const std::vector<std::wstring>& targets,
-                const std::wstring& appFolder = L"Cura\\") {
-  Scene s;
-  s.root = ScratchFolder(name);
-  s.app = s.root + appFolder;
-  s.local = s.root + L"real\\Local\\";
-  s.roaming = s.root + L"real\\Roaming\\";
-  EXPECT_TRUE(MakeFolders(s.app));
-  EXPECT_TRUE(MakeFolders(s.local));
-  EXPECT_TRUE(MakeFolders(s.roaming));
-  EXPECT_TRUE(CopyOne(BuiltNorbeck(), s.app + L"Norbeck.exe"));
-  for (const auto& t : targets) EXPECT_TRUE(CopyOne(BuiltStandIn(), s.app + t));
-  // Update checks off: these scenes are about the launch, and an updater
-  // started from the shared temporary folder would outlive the test
-  // (handoff_test covers the hand-off in scenes of its own).
-  EXPECT_TRUE(WriteBytes(s.app + L"Norbeck.xml",
-                         "<st_settings><update><activated>0</activated></update></st_settings>"));
-  s.env[L"LOCALAPPDATA"] = s.local.substr(0, s.local.size() - 1);
-  s.env[L"APPDATA"] = s.roaming.substr(0, s.roaming.size() - 1);
-  return s;
-}
-
-RunResult RunIn(const Scene& s, const std::wstring& args = L"") {
-  return RunLauncherToExit(s.app + L"Norbeck.exe", args, s.root, s.env);
-}
-
 void WriteCuraData(const std::wstring& folder, const std::string& tag) {
   ASSERT_TRUE(MakeFolders(folder + L"cura\\5.4\\plugins"));
   ASSERT_TRUE(WriteBytes(folder + L"cura\\5.4\\cura.cfg", "[general]\nfrom=" + tag + "\n"));
@@ -71,14 +34,15 @@ TEST(Launcher, StartsTheFirstPresentTargetOrNamesTheMissingOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s = MakeScene(L"walk_" + Widen(c.name), c.standIns);
+    LauncherScene s =
+        MakeLauncherScene(L"walk_" + Widen(c.name), LauncherSceneOptions().Targets(c.standIns));
     if (c.emptyUltimaker) {
       ASSERT_TRUE(WriteBytes(s.app + L"Ultimaker-Cura.exe", ""));
     }
     if (c.folderUltimaker) {
       ASSERT_TRUE(MakeFolders(s.app + L"Ultimaker-Cura.exe"));
     }
-    RunResult r = RunIn(s);
+    RunResult r = s.Run();
     if (c.started != nullptr) {
       EXPECT_TRUE(r.messages.empty());
       TargetRecord rec;
@@ -89,23 +53,23 @@ TEST(Launcher, StartsTheFirstPresentTargetOrNamesTheMissingOnes) {
     } else {
       ASSERT_EQ(r.messages.size(), 1u);
       EXPECT_EQ(r.messages[0].title, L"Error");
-      EXPECT_EQ(r.messages[0].text,
-                L"Can't find one of the files:\r\n\r\nUltimaker-Cura.exe\r\nCura.exe\r\n"
-                L"\r\nMaybe it's not the Cura folder?");
+      EXPECT_EQ(r.messages[0].text, kTargetMissing);
       EXPECT_TRUE(r.messages[0].hasIcon);
+      EXPECT_TRUE(NothingStarted(s));
       EXPECT_FALSE(Exists(s.app + L"portable"));
     }
   }
 }
 
 TEST(Launcher, FirstRunCopiesRealDataRedirectsAndLeavesTheOriginalsAlone) {
-  Scene s = MakeScene(L"first_run", {L"Ultimaker-Cura.exe"});
+  LauncherScene s =
+      MakeLauncherScene(L"first_run", LauncherSceneOptions().Targets({L"Ultimaker-Cura.exe"}));
   WriteCuraData(s.local, "local");
   WriteCuraData(s.roaming, "roaming");
   ASSERT_TRUE(WriteBytes(s.roaming + L"other.txt", "not cura"));
   auto localBefore = Snapshot(s.local), roamingBefore = Snapshot(s.roaming);
 
-  RunResult r = RunIn(s, L"model.stl");
+  RunResult r = s.Run(L"model.stl");
   EXPECT_TRUE(r.messages.empty());
   TargetRecord rec;
   ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -120,17 +84,17 @@ TEST(Launcher, FirstRunCopiesRealDataRedirectsAndLeavesTheOriginalsAlone) {
 
   // A second start copies nothing, even though the real data changed.
   ASSERT_TRUE(WriteBytes(s.local + L"cura\\new.txt", "later"));
-  DeleteFileW((s.app + L"record.txt").c_str());
-  RunIn(s);
+  DeleteFileW(s.record().c_str());
+  s.Run();
   ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
   EXPECT_FALSE(Exists(s.app + L"portable\\local\\cura\\new.txt"));
 }
 
 TEST(Launcher, MigrationCopiesOnlyTheSourcesThatExist) {
   {
-    Scene s = MakeScene(L"only_roaming", {L"Cura.exe"});
+    LauncherScene s = MakeLauncherScene(L"only_roaming");
     WriteCuraData(s.roaming, "roaming");
-    RunIn(s);
+    s.Run();
     TargetRecord rec;
     ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
     EXPECT_TRUE(IsFolder(s.app + L"portable\\roaming\\cura\\5.4"));
@@ -138,8 +102,8 @@ TEST(Launcher, MigrationCopiesOnlyTheSourcesThatExist) {
     EXPECT_TRUE(IsFolder(s.app + L"portable\\local"));
   }
   {
-    Scene s = MakeScene(L"no_sources", {L"Cura.exe"});
-    RunResult r = RunIn(s);
+    LauncherScene s = MakeLauncherScene(L"no_sources");
+    RunResult r = s.Run();
     EXPECT_TRUE(r.messages.empty());
     TargetRecord rec;
     ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -150,10 +114,10 @@ TEST(Launcher, MigrationCopiesOnlyTheSourcesThatExist) {
   }
   {
     // The portable root already exists: the missing halves are made, no copy.
-    Scene s = MakeScene(L"root_exists", {L"Cura.exe"});
+    LauncherScene s = MakeLauncherScene(L"root_exists");
     WriteCuraData(s.local, "local");
     ASSERT_TRUE(MakeFolders(s.app + L"portable\\local"));
-    RunIn(s);
+    s.Run();
     TargetRecord rec;
     ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
     EXPECT_TRUE(IsFolder(s.app + L"portable\\roaming"));
@@ -162,13 +126,13 @@ TEST(Launcher, MigrationCopiesOnlyTheSourcesThatExist) {
 }
 
 TEST(Launcher, UnsetLocalAppDataLooksForCuraAtTheDriveRoot) {
-  Scene s = MakeScene(L"unset_local", {L"Cura.exe"});
+  LauncherScene s = MakeLauncherScene(L"unset_local");
   s.env[L"LOCALAPPDATA"] = kUnset;
   // The launcher's current folder is on C:, so "\cura" is C:\cura.
   std::wstring drive = L"C:\\cura\\";
   ASSERT_TRUE(MakeFolders(drive));
   ASSERT_TRUE(WriteBytes(drive + L"marker.txt", "root cura"));
-  RunResult r = RunProgram(s.app + L"Norbeck.exe", L"", L"C:\\", s.env);
+  RunResult r = RunProgram(s.launcher, L"", L"C:\\", s.env);
   EXPECT_EQ(r.exitCode, 0u);
   TargetRecord rec;
   bool seen = ReadTargetRecord(s.app, &rec);
@@ -194,11 +158,11 @@ TEST(Launcher, TargetReceivesExactlyTheLaunchersArguments) {
       {L"C:\\dir\\ \"two  spaces\"", {L"C:\\dir\\", L"two  spaces"}},
       {L"\"ünïcödé model.3mf\"", {L"ünïcödé model.3mf"}},
   };
-  Scene s = MakeScene(L"args", {L"Cura.exe"});
+  LauncherScene s = MakeLauncherScene(L"args");
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.tail));
-    DeleteFileW((s.app + L"record.txt").c_str());
-    RunResult r = RunIn(s, c.tail);
+    DeleteFileW(s.record().c_str());
+    RunResult r = s.Run(c.tail);
     EXPECT_TRUE(r.messages.empty());
     TargetRecord rec;
     ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -207,69 +171,78 @@ TEST(Launcher, TargetReceivesExactlyTheLaunchersArguments) {
 }
 
 TEST(Launcher, BuildinfoStartsNothingAndShowsNothing) {
-  Scene s = MakeScene(L"buildinfo", {L"Cura.exe"});
-  RunResult r = RunIn(s, L"buildinfo");
+  LauncherScene s = MakeLauncherScene(L"buildinfo");
+  RunResult r = s.Run(L"buildinfo");
   EXPECT_TRUE(r.messages.empty());
-  EXPECT_FALSE(WaitForFile(s.app + L"record.txt", 1.5));
+  EXPECT_TRUE(NothingStarted(s));
   EXPECT_FALSE(Exists(s.app + L"portable"));
 
-  Scene empty = MakeScene(L"buildinfo_no_target", {});
-  r = RunIn(empty, L"\"buildinfo\"");
+  LauncherScene empty =
+      MakeLauncherScene(L"buildinfo_no_target", LauncherSceneOptions().Targets({}));
+  r = empty.Run(L"\"buildinfo\"");
   EXPECT_TRUE(r.messages.empty());
+  EXPECT_TRUE(NothingStarted(empty));
 }
 
-TEST(Launcher, PortableFolderThatCannotBeCreatedShowsMessageA) {
-  Scene s = MakeScene(L"message_a", {L"Cura.exe"});
-  WriteCuraData(s.local, "local");
-  ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
-  RunResult r = RunIn(s);
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].title, L"Error");
-  EXPECT_EQ(r.messages[0].text, kMessageA);
-  EXPECT_FALSE(r.messages[0].hasIcon);
-  EXPECT_FALSE(WaitForFile(s.app + L"record.txt", 1.5));
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(s.app + L"portable", &bytes));
-  EXPECT_EQ(bytes, "a file in the way");
+TEST(Launcher, PortableFolderThatCannotBeMadeSaysCannotCreateFolders) {
+  const struct {
+    const char* name;
+    bool onStick;  // the launcher on the read-only stick, else a file in the way
+  } cases[] = {
+      {"a file named portable in the way", false},
+      {"write-protected stick", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherScene s = MakeLauncherScene(
+        c.onStick ? L"cannot_create_folders_stick" : L"cannot_create_folders");
+    WriteCuraData(s.local, "local");
+    if (c.onStick) {
+      // The scene's user folders and current folder, the stick's launcher.
+      s.app = ReadOnlyStick();
+      s.launcher = s.app + L"Norbeck.exe";
+      ASSERT_TRUE(Exists(s.launcher)) << "the read-only stick was not set up";
+    } else {
+      ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
+    }
+    RunResult r = s.Run();
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].title, L"Error");
+    EXPECT_EQ(r.messages[0].text, kCannotCreateFolders);
+    EXPECT_FALSE(r.messages[0].hasIcon);
+    EXPECT_TRUE(NothingStarted(s));
+    if (c.onStick) {
+      EXPECT_FALSE(Exists(s.app + L"portable"));
+    } else {
+      std::string bytes;
+      EXPECT_TRUE(ReadBytes(s.app + L"portable", &bytes));
+      EXPECT_EQ(bytes, "a file in the way");
+    }
+  }
 }
 
-TEST(Launcher, WriteProtectedStickShowsMessageA) {
-  const std::wstring stick = ReadOnlyStick();
-  ASSERT_TRUE(Exists(stick + L"Norbeck.exe")) << "the read-only stick was not set up";
-  std::wstring root = ScratchFolder(L"message_a_stick");
-  EnvChanges env{{L"LOCALAPPDATA", root + L"Local"}, {L"APPDATA", root + L"Roaming"}};
-  RunResult r = RunProgram(stick + L"Norbeck.exe", L"", root, env);
-  EXPECT_TRUE(r.exited);
-  EXPECT_EQ(r.exitCode, 0u);
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].text, kMessageA);
-  EXPECT_FALSE(r.messages[0].hasIcon);
-  EXPECT_FALSE(Exists(stick + L"portable"));
-  EXPECT_FALSE(Exists(stick + L"record.txt"));
-}
-
-TEST(Launcher, FailedCopyShowsMessageBAndKeepsWhatWasCopied) {
-  Scene s = MakeScene(L"message_b", {L"Cura.exe"});
+TEST(Launcher, FailedCopySaysCannotCopyAndKeepsWhatWasCopied) {
+  LauncherScene s = MakeLauncherScene(L"cannot_copy");
   WriteCuraData(s.local, "local");
   WriteCuraData(s.roaming, "roaming");
   ASSERT_TRUE(WriteBytes(s.roaming + L"cura\\locked.cfg", "in use"));
-  HANDLE lock = CreateFileW((s.roaming + L"cura\\locked.cfg").c_str(), GENERIC_READ, 0,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-  RunResult r = RunIn(s);
-  CloseHandle(lock);
+  RunResult r;
+  {
+    HeldOpen lock(s.roaming + L"cura\\locked.cfg");
+    ASSERT_TRUE(lock.held());
+    r = s.Run();
+  }
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].text, L"Unable to copy existing folder \"" + s.roaming +
-                                    L"cura\" to destination!\r\n\r\nNo free disk space?");
+  EXPECT_EQ(r.messages[0].text, CannotCopy(s.roaming + L"cura"));
   EXPECT_TRUE(r.messages[0].hasIcon);
-  EXPECT_FALSE(WaitForFile(s.app + L"record.txt", 1.5));
+  EXPECT_TRUE(NothingStarted(s));
   // The local copy before it and the rest of the roaming copy stay.
   EXPECT_EQ(Snapshot(s.app + L"portable\\local\\cura\\"), Snapshot(s.local + L"cura\\"));
   EXPECT_TRUE(Exists(s.app + L"portable\\roaming\\cura\\5.4\\cura.cfg"));
   EXPECT_TRUE(Exists(s.roaming + L"cura\\locked.cfg"));
 
   // The next start is no first run: no copy is retried, Cura starts.
-  r = RunIn(s);
+  r = s.Run();
   EXPECT_TRUE(r.messages.empty());
   TargetRecord rec;
   EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -277,8 +250,8 @@ TEST(Launcher, FailedCopyShowsMessageBAndKeepsWhatWasCopied) {
 }
 
 TEST(Launcher, StartedThroughAnExtendedLengthPath) {
-  Scene s = MakeScene(L"extended_prefix", {L"Cura.exe"});
-  RunResult r = RunProgram(L"\\\\?\\" + s.app + L"Norbeck.exe", L"x", s.root, s.env);
+  LauncherScene s = MakeLauncherScene(L"extended_prefix");
+  RunResult r = RunProgram(L"\\\\?\\" + s.launcher, L"x", s.root, s.env);
   EXPECT_EQ(r.exitCode, 0u);
   TargetRecord rec;
   ASSERT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -293,13 +266,14 @@ TEST(Launcher, PortableDataDeeperThanTheClassicPathLimitIsCopiedWhole) {
   std::wstring root = ScratchFolder(L"long_path");
   std::wstring deep;
   while (root.size() + deep.size() < 210) deep += L"Cura " + std::wstring(20, L'x') + L"\\";
-  Scene s = MakeScene(L"long_path", {L"Ultimaker-Cura.exe"}, deep);
+  LauncherScene s = MakeLauncherScene(
+      L"long_path", LauncherSceneOptions().Targets({L"Ultimaker-Cura.exe"}).AppFolder(deep));
   ASSERT_LT((s.app + L"Ultimaker-Cura.exe").size(), 260u);
   std::wstring data = L"cura\\" + std::wstring(40, L'd') + L"\\" + std::wstring(40, L'e') + L"\\";
   ASSERT_TRUE(MakeFolders(s.roaming + data));
   ASSERT_TRUE(WriteBytes(s.roaming + data + L"machine.cfg", "deep"));
   ASSERT_GT((s.app + L"portable\\roaming\\" + data + L"machine.cfg").size(), 300u);
-  RunResult r = RunIn(s, L"\"a model.stl\"");
+  RunResult r = s.Run(L"\"a model.stl\"");
   EXPECT_TRUE(r.messages.empty());
   TargetRecord rec;
   ASSERT_TRUE(ReadTargetRecord(s.app, &rec));

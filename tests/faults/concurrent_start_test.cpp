@@ -17,8 +17,6 @@ using namespace faults;
 
 namespace {
 
-std::wstring NoSlash(const std::wstring& p) { return p.substr(0, p.size() - 1); }
-
 int CountStarts(const std::wstring& folder, int expected, double seconds) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   size_t seen = 0;
@@ -48,18 +46,16 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
   for (const auto& kind : kinds) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE(std::string(kind.name) + ", round " + std::to_string(round));
-      const std::wstring root = ScratchFolder(L"concurrent_start");
-      const std::wstring app = root + L"Cura\\", temp = root + L"temp\\",
-                         starts = root + L"starts\\", local = root + L"Local\\",
-                         roaming = root + L"Roaming\\";
-      for (const auto* f : {&app, &temp, &starts, &local, &roaming}) ASSERT_TRUE(MakeFolders(*f));
-      ASSERT_TRUE(CopyOne(BuiltNorbeck(), app + L"Norbeck.exe"));
-      ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
+      const LauncherScene s = MakeLauncherScene(
+          L"concurrent_start", LauncherSceneOptions().OwnTemp().UpdateChecksDue());
+      const std::wstring &app = s.app, &temp = s.temp, &local = s.local;
+      const std::wstring starts = s.root + L"starts\\";
+      ASSERT_TRUE(MakeFolders(starts));
       ASSERT_TRUE(MakeFolders(local + L"cura\\5.4\\"));
       for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(WriteBytes(local + L"cura\\5.4\\f" + std::to_wstring(i) + L".cfg",
                                Pattern(4096 + i, i)));
-      const std::wstring settings = app + L"Norbeck.xml";
+      const std::wstring settings = s.settings();
       if (!kind.firstRun) {
         ASSERT_TRUE(MakeFolders(app + L"portable\\roaming\\"));
         ASSERT_TRUE(MakeFolders(app + L"portable\\local\\"));
@@ -67,12 +63,11 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
         due.update.timestamp = 1000;
         ASSERT_TRUE(WriteBytes(settings, norbeck::FormatSettings(due)));
       }
-      const EnvChanges env{{L"TEMP", NoSlash(temp)},       {L"TMP", NoSlash(temp)},
-                           {L"LOCALAPPDATA", NoSlash(local)}, {L"APPDATA", NoSlash(roaming)},
-                           {L"STANDIN_STARTS", NoSlash(starts)}};
+      EnvChanges env = s.env;
+      env[L"STANDIN_STARTS"] = starts.substr(0, starts.size() - 1);
 
       const int32_t before = norbeck::CurrentDateValue();
-      const auto runs = RunProgramsTogether(app + L"Norbeck.exe", L"model.stl", root, env, 2);
+      const auto runs = RunProgramsTogether(s.launcher, L"model.stl", s.root, env, 2);
       const int32_t after = norbeck::CurrentDateValue();
       for (const auto& r : runs) {
         EXPECT_TRUE(r.started);

@@ -1,7 +1,5 @@
 #include "fault_support.h"
 
-#include <tlhelp32.h>
-
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -89,53 +87,6 @@ std::string Pattern(size_t size, uint32_t seed) {
     bytes[i] = static_cast<char>(x >> 24);
   }
   return bytes;
-}
-
-// Running processes whose image path is `image`, or lies below it when
-// `below` is set.
-static std::vector<HANDLE> OpenRunning(const std::wstring& image, bool below = false) {
-  std::vector<HANDLE> found;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof entry;
-  const std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (!below && _wcsicmp(entry.szExeFile, name.c_str()) != 0) continue;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
-                                 FALSE, entry.th32ProcessID);
-    if (!process) continue;
-    wchar_t path[1024];
-    DWORD size = 1024;
-    const bool match =
-        QueryFullProcessImageNameW(process, 0, path, &size) &&
-        (below ? _wcsnicmp(path, image.c_str(), image.size()) == 0 : _wcsicmp(path, image.c_str()) == 0);
-    if (match && WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
-      found.push_back(process);
-    else
-      CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-std::vector<DWORD> ProcessesRunning(const std::wstring& image) {
-  std::vector<DWORD> ids;
-  for (HANDLE p : OpenRunning(image)) {
-    ids.push_back(GetProcessId(p));
-    CloseHandle(p);
-  }
-  return ids;
-}
-
-int EndProcessesRunning(const std::wstring& image, bool below) {
-  const std::vector<HANDLE> running = OpenRunning(image, below);
-  for (HANDLE p : running) {
-    TerminateProcess(p, 0);
-    WaitForSingleObject(p, 5000);
-    CloseHandle(p);
-  }
-  return static_cast<int>(running.size());
 }
 
 static void FilesInto(const std::wstring& folder, const std::wstring& pattern,

@@ -1,5 +1,5 @@
 // Helpers for the fault tests: a small volume that can be filled to a chosen
-// free space, and updaters found and ended by their image path.
+// free space.
 #pragma once
 #include <windows.h>
 
@@ -26,12 +26,6 @@ std::wstring FillLeaving(const std::wstring& folder, uint64_t leave);
 
 // Reproducible bytes that do not compress.
 std::string Pattern(size_t size, uint32_t seed);
-
-// Processes whose image is `image` (compared without letter case).
-std::vector<DWORD> ProcessesRunning(const std::wstring& image);
-// Ends them (or every process whose image lies below the folder `image`,
-// with `below`); returns how many there were.
-int EndProcessesRunning(const std::wstring& image, bool below = false);
 
 // Every file name below a folder whose name matches a wildcard pattern.
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern);

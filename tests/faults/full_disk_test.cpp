@@ -20,15 +20,6 @@ namespace {
 
 std::wstring NoSlash(const std::wstring& p) { return p.substr(0, p.size() - 1); }
 
-// A Cura folder with the launcher and the stand-in, at `app`.
-void PlaceLauncher(const std::wstring& app) {
-  ASSERT_TRUE(MakeFolders(app));
-  ASSERT_TRUE(CopyOne(BuiltNorbeck(), app + L"Norbeck.exe"));
-  ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
-}
-
-const char kCheckedOff[] = "<st_settings><update><activated>0</activated></update></st_settings>";
-
 // Hand-written, as a user might leave it: not what the launcher writes, so
 // any rewrite shows.
 const char kDueByHand[] =
@@ -42,12 +33,10 @@ const char kDueByHand[] =
 TEST(FullDisk, FirstRunCopyOntoAStickThatFillsUp) {
   NEED_SMALL_VOLUME();
   const std::wstring stick = FreshOnSmallVolume(L"copy");
-  const std::wstring app = stick + L"Cura\\";
-  PlaceLauncher(app);
-  ASSERT_TRUE(WriteBytes(app + L"Norbeck.xml", kCheckedOff));
-
-  const std::wstring home = ScratchFolder(L"full_disk_copy");
-  const std::wstring local = home + L"Local\\", roaming = home + L"Roaming\\";
+  // The user's data and the current folder are on a roomy volume.
+  const LauncherScene s =
+      MakeLauncherScene(L"full_disk_copy", LauncherSceneOptions().AppAt(stick + L"Cura\\"));
+  const std::wstring &app = s.app, &local = s.local, &roaming = s.roaming;
   ASSERT_TRUE(MakeFolders(local + L"cura\\5.4\\plugins"));
   ASSERT_TRUE(MakeFolders(roaming + L"cura\\5.4"));
   // More than the stick holds, in files of several sizes, so some are
@@ -61,14 +50,12 @@ TEST(FullDisk, FirstRunCopyOntoAStickThatFillsUp) {
   const auto localBefore = Snapshot(local), roamingBefore = Snapshot(roaming);
   const std::wstring filler = FillLeaving(stick, 500 * 1024);
 
-  const EnvChanges env{{L"LOCALAPPDATA", NoSlash(local)}, {L"APPDATA", NoSlash(roaming)}};
-  RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"", home, env);
+  RunResult r = s.Run();
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0].title, L"Error");
-  EXPECT_EQ(r.messages[0].text, L"Unable to copy existing folder \"" + local +
-                                    L"cura\" to destination!\r\n\r\nNo free disk space?");
+  EXPECT_EQ(r.messages[0].text, CannotCopy(local + L"cura"));
   EXPECT_TRUE(r.messages[0].hasIcon);
-  EXPECT_FALSE(Exists(app + L"record.txt")) << "Cura was started after a failed copy";
+  EXPECT_TRUE(NothingStarted(s)) << "Cura was started after a failed copy";
 
   // The user's own data is untouched.
   EXPECT_TRUE(Snapshot(local) == localBefore);
@@ -95,7 +82,7 @@ TEST(FullDisk, FirstRunCopyOntoAStickThatFillsUp) {
   // A later start, once there is room again, treats the migration as done:
   // it copies nothing more and starts Cura with the whole files it has.
   ASSERT_TRUE(DeleteFileW(filler.c_str()));
-  r = RunLauncherToExit(app + L"Norbeck.exe", L"", home, env);
+  r = s.Run();
   EXPECT_TRUE(r.messages.empty());
   TargetRecord record;
   EXPECT_TRUE(ReadTargetRecord(app, &record));
@@ -119,20 +106,21 @@ TEST(FullDisk, SettingsSaveOnAFullDiskKeepsTheOldFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring stick = FreshOnSmallVolume(L"settings");
-    const std::wstring app = stick + L"Cura\\";
-    PlaceLauncher(app);
+    // The temporary folder has room.
+    const LauncherScene s = MakeLauncherScene(
+        L"full_disk_settings_temp",
+        LauncherSceneOptions().AppAt(stick + L"Cura\\").OwnTemp().UpdateChecksDue());
+    const std::wstring& app = s.app;
     ASSERT_TRUE(MakeFolders(app + L"portable\\roaming\\"));
     ASSERT_TRUE(MakeFolders(app + L"portable\\local\\"));
     const std::string& before = c.before;
-    const std::wstring settings = app + L"Norbeck.xml";
+    const std::wstring settings = s.settings();
     if (!before.empty()) {
       ASSERT_TRUE(WriteBytes(settings, before));
     }
-    const std::wstring temp = ScratchFolder(L"full_disk_settings_temp");
     FillLeaving(stick, 0);
 
-    RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"", stick,
-                                    {{L"TEMP", NoSlash(temp)}, {L"TMP", NoSlash(temp)}});
+    RunResult r = RunLauncherToExit(s.launcher, L"", stick, s.env);
     EXPECT_TRUE(r.messages.empty());
     if (before.empty()) {
       EXPECT_FALSE(Exists(settings)) << "an empty or cut settings file was left";
@@ -144,7 +132,7 @@ TEST(FullDisk, SettingsSaveOnAFullDiskKeepsTheOldFile) {
     EXPECT_FALSE(Exists(settings + L".new"));
     // A failed save does not stop the hand-off: the updater was written to
     // the (roomy) temporary folder and started.
-    EXPECT_EQ(EndProcessesRunning(temp + L"updater.exe"), 1);
+    EXPECT_EQ(EndProcessesRunning(s.updater()), 1);
   }
 }
 
@@ -154,19 +142,18 @@ TEST(FullDisk, SettingsSaveOnAFullDiskKeepsTheOldFile) {
 TEST(FullDisk, HandOffIntoAFullTemporaryFolder) {
   NEED_SMALL_VOLUME();
   const std::wstring temp = FreshOnSmallVolume(L"temp");
-  const std::wstring root = ScratchFolder(L"full_disk_handoff");
-  const std::wstring app = root + L"Cura\\";
-  PlaceLauncher(app);
+  const LauncherScene s =
+      MakeLauncherScene(L"full_disk_handoff", LauncherSceneOptions().UpdateChecksDue());
+  const std::wstring& app = s.app;
   ASSERT_TRUE(MakeFolders(app + L"portable\\roaming\\"));
   ASSERT_TRUE(MakeFolders(app + L"portable\\local\\"));
   norbeck::st_settings due;
   due.update.timestamp = 1000;
   const std::string before = norbeck::FormatSettings(due);
-  ASSERT_TRUE(WriteBytes(app + L"Norbeck.xml", before));
+  ASSERT_TRUE(WriteBytes(s.settings(), before));
   FillLeaving(temp, 64 * 1024);
 
-  RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"model.stl", root,
-                                  {{L"TEMP", NoSlash(temp)}, {L"TMP", NoSlash(temp)}});
+  RunResult r = s.Run(L"model.stl", {{L"TEMP", NoSlash(temp)}, {L"TMP", NoSlash(temp)}});
   EXPECT_TRUE(r.messages.empty());
   TargetRecord record;
   ASSERT_TRUE(ReadTargetRecord(app, &record));
@@ -174,6 +161,6 @@ TEST(FullDisk, HandOffIntoAFullTemporaryFolder) {
   EXPECT_FALSE(Exists(temp + L"updater.exe")) << "a cut updater.exe was left";
   EXPECT_EQ(EndProcessesRunning(temp + L"updater.exe"), 0);
   std::string after;
-  EXPECT_TRUE(ReadBytes(app + L"Norbeck.xml", &after));
+  EXPECT_TRUE(ReadBytes(s.settings(), &after));
   EXPECT_TRUE(after == before) << "the due time moved although nothing was handed over";
 }

@@ -19,8 +19,6 @@ using namespace faults;
 
 namespace {
 
-std::wstring NoSlash(const std::wstring& p) { return p.substr(0, p.size() - 1); }
-
 std::wstring Scratch(const std::wstring& name) {
   const std::wstring folder = FromUnix(NORMAL_USER_DIR "/scratch") + L"\\" + name + L"\\";
   RemoveTree(folder);
@@ -56,26 +54,10 @@ std::string Read(const std::wstring& path) {
   return bytes;
 }
 
-struct Launcher {
-  std::wstring root, app, temp, local, roaming;
-  EnvChanges env;
-};
-
-Launcher PlaceLauncher(const std::wstring& name) {
-  Launcher l;
-  l.root = Scratch(name);
-  l.app = l.root + L"Cura\\";
-  l.temp = l.root + L"temp\\";
-  l.local = l.root + L"Local\\";
-  l.roaming = l.root + L"Roaming\\";
-  for (const auto* f : {&l.app, &l.temp, &l.local, &l.roaming}) EXPECT_TRUE(MakeFolders(*f));
-  EXPECT_TRUE(CopyOne(BuiltNorbeck(), l.app + L"Norbeck.exe"));
-  EXPECT_TRUE(CopyOne(BuiltStandIn(), l.app + L"Cura.exe"));
-  l.env = {{L"TEMP", NoSlash(l.temp)},
-           {L"TMP", NoSlash(l.temp)},
-           {L"LOCALAPPDATA", NoSlash(l.local)},
-           {L"APPDATA", NoSlash(l.roaming)}};
-  return l;
+// A launcher scene in this user's scratch, with a temporary folder of its
+// own and no settings file, so the update check is due.
+LauncherScene PlaceLauncher(const std::wstring& name) {
+  return MakeLauncherSceneIn(Scratch(name), LauncherSceneOptions().OwnTemp().UpdateChecksDue());
 }
 
 std::string DueSettings() {
@@ -110,13 +92,13 @@ TEST(NormalUser, InstallationSkipsReadOnlyDestination) {
 // hand-off replaces the file with the moved due time.
 TEST(NormalUser, ReadOnlySettingsFileTakesTheNewSchedule) {
   NEED_NORMAL_USER();
-  Launcher l = PlaceLauncher(L"settings");
+  LauncherScene l = PlaceLauncher(L"settings");
   ASSERT_TRUE(MakeFolders(l.app + L"portable\\roaming\\"));
   ASSERT_TRUE(MakeFolders(l.app + L"portable\\local\\"));
-  const std::wstring settings = l.app + L"Norbeck.xml";
+  const std::wstring settings = l.settings();
   ASSERT_TRUE(WriteBytes(settings, DueSettings()));
   ASSERT_TRUE(MakeReadOnly(settings));
-  RunResult r = RunLauncherToExit(l.app + L"Norbeck.exe", L"", l.root, l.env);
+  RunResult r = l.Run();
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(EndProcessesRunning(l.temp + L"updater.exe"), 1);
   norbeck::st_settings read;
@@ -127,7 +109,7 @@ TEST(NormalUser, ReadOnlySettingsFileTakesTheNewSchedule) {
   // Within the period, the next start hands nothing over.
   const std::string now = Read(settings);
   ASSERT_TRUE(MakeReadOnly(settings));
-  r = RunLauncherToExit(l.app + L"Norbeck.exe", L"", l.root, l.env);
+  r = l.Run();
   EXPECT_EQ(EndProcessesRunning(l.temp + L"updater.exe"), 0);
   EXPECT_EQ(Read(settings), now);
 }
@@ -136,12 +118,12 @@ TEST(NormalUser, ReadOnlySettingsFileTakesTheNewSchedule) {
 // stays.
 TEST(NormalUser, ReadOnlyBuildInfoFileIsReplaced) {
   NEED_NORMAL_USER();
-  Launcher l = PlaceLauncher(L"buildinfo");
+  LauncherScene l = PlaceLauncher(L"buildinfo");
   const std::wstring info = l.root + L"Norbeck.build";
   const std::string old(200, 'o');
   ASSERT_TRUE(WriteBytes(info, old));
   ASSERT_TRUE(MakeReadOnly(info));
-  RunResult r = RunLauncherToExit(l.app + L"Norbeck.exe", L"buildinfo", l.root, l.env);
+  RunResult r = l.Run(L"buildinfo");
   EXPECT_TRUE(r.messages.empty());
   const std::string now = Read(info);
   EXPECT_EQ(now.rfind("{\"name\":\"Norbeck\",\"version\":\"", 0), 0u) << now;
@@ -153,15 +135,14 @@ TEST(NormalUser, ReadOnlyBuildInfoFileIsReplaced) {
 // and the user's own files stay as they were, read-only still.
 TEST(NormalUser, ReadOnlyFilesInTheUsersDataAreCopied) {
   NEED_NORMAL_USER();
-  Launcher l = PlaceLauncher(L"copy");
-  ASSERT_TRUE(WriteBytes(l.app + L"Norbeck.xml",
-                         "<st_settings><update><activated>0</activated></update></st_settings>"));
+  LauncherScene l = PlaceLauncher(L"copy");
+  ASSERT_TRUE(WriteBytes(l.settings(), kUpdateChecksOff));
   ASSERT_TRUE(MakeFolders(l.roaming + L"cura\\5.4\\"));
   ASSERT_TRUE(WriteBytes(l.roaming + L"cura\\5.4\\cura.cfg", "[general]\n"));
   ASSERT_TRUE(WriteBytes(l.roaming + L"cura\\5.4\\locked.cfg", "read-only\n"));
   ASSERT_TRUE(MakeReadOnly(l.roaming + L"cura\\5.4\\locked.cfg"));
   const auto before = Snapshot(l.roaming);
-  RunResult r = RunLauncherToExit(l.app + L"Norbeck.exe", L"", l.root, l.env);
+  RunResult r = l.Run();
   EXPECT_TRUE(r.messages.empty());
   TargetRecord record;
   EXPECT_TRUE(ReadTargetRecord(l.app, &record));
@@ -193,13 +174,13 @@ TEST(NormalUser, TreeCopyOverwritesReadOnlyFiles) {
 // hand-off is replaced and started.
 TEST(NormalUser, ReadOnlyUpdaterLeftInTempIsReplaced) {
   NEED_NORMAL_USER();
-  Launcher l = PlaceLauncher(L"updater");
+  LauncherScene l = PlaceLauncher(L"updater");
   ASSERT_TRUE(MakeFolders(l.app + L"portable\\roaming\\"));
   ASSERT_TRUE(MakeFolders(l.app + L"portable\\local\\"));
-  ASSERT_TRUE(WriteBytes(l.app + L"Norbeck.xml", DueSettings()));
+  ASSERT_TRUE(WriteBytes(l.settings(), DueSettings()));
   ASSERT_TRUE(WriteBytes(l.temp + L"updater.exe", "an old updater"));
   ASSERT_TRUE(MakeReadOnly(l.temp + L"updater.exe"));
-  RunResult r = RunLauncherToExit(l.app + L"Norbeck.exe", L"", l.root, l.env);
+  RunResult r = l.Run();
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(EndProcessesRunning(l.temp + L"updater.exe"), 1);
   std::string updater, built;

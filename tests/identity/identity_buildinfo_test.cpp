@@ -13,38 +13,6 @@ namespace {
 const char kBuildInfo[] = "{\"name\":\"Norbeck\",\"version\":\"" NORBECK_BUILD_VERSION_TEXT
                           "\",\"ident\":\"0bc8a54c\"}";
 
-struct Install {
-  std::wstring root;  // the current directory of the runs
-  std::wstring app;   // the Cura folder with the launcher and a target
-  std::wstring launcher;
-  EnvChanges env;
-};
-
-Install MakeInstall(const std::wstring& name, const std::wstring& launcherName = L"Norbeck.exe") {
-  Install in;
-  in.root = ScratchFolder(name);
-  in.app = in.root + L"Cura\\";
-  in.launcher = in.app + launcherName;
-  EXPECT_TRUE(MakeFolders(in.app));
-  EXPECT_TRUE(MakeFolders(in.root + L"real\\Local"));
-  EXPECT_TRUE(MakeFolders(in.root + L"real\\Roaming"));
-  EXPECT_TRUE(CopyOne(BuiltNorbeck(), in.launcher));
-  EXPECT_TRUE(CopyOne(BuiltStandIn(), in.app + L"Cura.exe"));
-  // Update checks off: an updater started here would outlive the test.
-  const std::wstring base = launcherName.substr(0, launcherName.rfind(L'.'));
-  EXPECT_TRUE(WriteBytes(in.app + base + L".xml",
-                         "<st_settings><update><activated>0</activated></update></st_settings>"));
-  in.env[L"LOCALAPPDATA"] = in.root + L"real\\Local";
-  in.env[L"APPDATA"] = in.root + L"real\\Roaming";
-  return in;
-}
-
-RunResult RunLauncher(const Install& in, const std::wstring& args, const EnvChanges& extra = {}) {
-  EnvChanges env = in.env;
-  for (const auto& [k, v] : extra) env[k] = v;
-  return RunLauncherToExit(in.launcher, args, in.root, env);
-}
-
 }  // namespace
 
 TEST(BuildInfo, WritesExactlyTheOneLineIntoTheCurrentDirectory) {
@@ -75,43 +43,44 @@ TEST(BuildInfo, WritesExactlyTheOneLineIntoTheCurrentDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Install in = MakeInstall(L"buildinfo_file", c.launcherName);
+    LauncherScene in = MakeLauncherScene(L"buildinfo_file",
+                                         LauncherSceneOptions().LauncherName(c.launcherName));
     const std::wstring file = in.root + c.fileName;
     if (c.oldFile != nullptr) {
       ASSERT_TRUE(WriteBytes(file, c.oldFile));
       ASSERT_TRUE(SetFileAttributesW(file.c_str(), c.oldAttributes));
     }
-    RunResult r = RunLauncher(in, c.args, c.env);
+    RunResult r = in.Run(c.args, c.env);
     EXPECT_TRUE(r.messages.empty());
     std::string bytes;
     ASSERT_TRUE(ReadBytes(file, &bytes));
     EXPECT_EQ(bytes, kBuildInfo);
     EXPECT_FALSE(Exists(in.app + c.fileName));
-    EXPECT_FALSE(WaitForFile(in.app + L"record.txt", 1.0)) << "a target was started";
+    EXPECT_TRUE(NothingStarted(in));
     EXPECT_FALSE(Exists(in.app + L"portable"));
   }
 }
 
 TEST(BuildInfo, AFolderOfThatNameIsLeftAlone) {
-  Install in = MakeInstall(L"buildinfo_folder");
+  LauncherScene in = MakeLauncherScene(L"buildinfo_folder");
   ASSERT_TRUE(MakeFolders(in.root + L"Norbeck.build\\inner"));
   ASSERT_TRUE(WriteBytes(in.root + L"Norbeck.build\\keep.txt", "kept"));
   const auto before = Snapshot(in.root + L"Norbeck.build\\");
-  RunResult r = RunLauncher(in, L"buildinfo");
+  RunResult r = in.Run(L"buildinfo");
   EXPECT_TRUE(r.messages.empty());
   EXPECT_TRUE(IsFolder(in.root + L"Norbeck.build"));
   EXPECT_EQ(Snapshot(in.root + L"Norbeck.build\\"), before);
-  EXPECT_FALSE(WaitForFile(in.app + L"record.txt", 1.0)) << "a target was started";
+  EXPECT_TRUE(NothingStarted(in));
 }
 
 TEST(BuildInfo, AnyOtherFirstArgumentIsForwarded) {
   const wchar_t* const args[] = {L"BuildInfo", L"BUILDINFO", L"buildinfo2", L"xbuildinfo",
                                  L"buildinfo.", L"\"buildinfo \""};
-  Install in = MakeInstall(L"buildinfo_forwarded");
+  LauncherScene in = MakeLauncherScene(L"buildinfo_forwarded");
   for (const wchar_t* arg : args) {
     SCOPED_TRACE(Narrow(arg));
-    DeleteFileW((in.app + L"record.txt").c_str());
-    RunResult r = RunLauncher(in, arg);
+    DeleteFileW(in.record().c_str());
+    RunResult r = in.Run(arg);
     EXPECT_TRUE(r.messages.empty());
     TargetRecord rec;
     ASSERT_TRUE(ReadTargetRecord(in.app, &rec));

@@ -141,26 +141,20 @@ TEST(PlantedDlls, UpdaterInstallsAndLoadsNoneOfThem) {
 }
 
 TEST(PlantedDlls, LauncherAndTheUpdaterItStartsLoadNoneOfThem) {
-  const std::wstring root = ScratchFolder(L"planted_launcher");
-  const std::wstring app = root + L"Cura\\";
-  const std::wstring temp = root + L"temp\\";
-  for (const std::wstring& f : {app, temp, root + L"real\\Local\\", root + L"real\\Roaming\\"})
-    ASSERT_TRUE(MakeFolders(f));
-  ASSERT_TRUE(CopyOne(BuiltNorbeck(), app + L"Norbeck.exe"));
+  // No target yet, and no settings file: the update check is due.
+  const LauncherScene s = MakeLauncherScene(
+      L"planted_launcher", LauncherSceneOptions().Targets({}).OwnTemp().UpdateChecksDue());
+  const std::wstring& app = s.app;
+  const std::wstring& temp = s.temp;
   Plant(app);
   Plant(temp);
-  auto noSlash = [](const std::wstring& p) { return p.substr(0, p.size() - 1); };
-  const EnvChanges env = {{L"TMP", noSlash(temp)},
-                          {L"TEMP", noSlash(temp)},
-                          {L"LOCALAPPDATA", root + L"real\\Local"},
-                          {L"APPDATA", root + L"real\\Roaming"}};
 
   {
     // No target: the start shows its message (through user32) and, being
     // due (no settings file), hands over to an updater in the planted folder.
     SCOPED_TRACE("message and hand-off");
     const size_t logBefore = RequestLog().size();
-    RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"", root, env);
+    RunResult r = s.Run();
     EXPECT_EQ(r.messages.size(), 1u);
     EXPECT_TRUE(Exists(temp + L"updater.exe"));
     // The updater pauses 5 s, then asks the local service.
@@ -182,7 +176,7 @@ TEST(PlantedDlls, LauncherAndTheUpdaterItStartsLoadNoneOfThem) {
     // for Cura may load what it likes (it does: version.dll under Wine).
     SCOPED_TRACE("start of the target");
     ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
-    RunResult r = RunLauncherToExit(app + L"Norbeck.exe", L"model.stl", root, env);
+    RunResult r = s.Run(L"model.stl");
     EXPECT_TRUE(r.messages.empty());
     TargetRecord record;
     EXPECT_TRUE(ReadTargetRecord(app, &record));

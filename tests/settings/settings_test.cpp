@@ -151,26 +151,18 @@ TEST(Settings, DeepOrHugeFileStillLetsTheLauncherStartCura) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::wstring root = ScratchFolder(L"settings_launcher_" + Widen(c.name));
-    const std::wstring app = root + L"Cura\\";
-    ASSERT_TRUE(MakeFolders(app));
-    ASSERT_TRUE(MakeFolders(root + L"real"));
-    ASSERT_TRUE(CopyOne(BuiltNorbeck(), app + L"Norbeck.exe"));
-    ASSERT_TRUE(CopyOne(BuiltStandIn(), app + L"Cura.exe"));
-    ASSERT_TRUE(WriteBytes(app + L"Norbeck.xml", c.bytes));
-    EnvChanges env;
-    env[L"LOCALAPPDATA"] = root + L"real";
-    env[L"APPDATA"] = root + L"real";
-    const RunResult run = RunLauncherToExit(app + L"Norbeck.exe", L"model.stl", root, env);
+    const LauncherScene s = MakeLauncherScene(L"settings_launcher_" + Widen(c.name));
+    ASSERT_TRUE(WriteBytes(s.settings(), c.bytes));
+    const RunResult run = s.Run(L"model.stl");
     EXPECT_TRUE(run.messages.empty());
     TargetRecord record;
-    ASSERT_TRUE(ReadTargetRecord(app, &record));
+    ASSERT_TRUE(ReadTargetRecord(s.app, &record));
     ASSERT_EQ(record.args.size(), 1u);
     EXPECT_EQ(record.args[0], L"model.stl");
     // Nothing was read from the file that switches updates on, so the file
     // is left as it is.
     std::string after;
-    ASSERT_TRUE(ReadBytes(app + L"Norbeck.xml", &after));
+    ASSERT_TRUE(ReadBytes(s.settings(), &after));
     EXPECT_TRUE(after == c.bytes);
   }
 }

@@ -1,7 +1,8 @@
 #include "test_support.h"
 
-#include <gtest/gtest.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -328,6 +329,159 @@ bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record, double s
     else if (key == L"arg") record->args.push_back(value);
   }
   return true;
+}
+
+// Open handles, with their image paths, of the running processes whose
+// image is `image` or, with `below`, lies below the folder `image`.
+static std::vector<std::pair<HANDLE, std::wstring>> OpenRunning(const std::wstring& image,
+                                                                bool below) {
+  std::vector<std::pair<HANDLE, std::wstring>> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "no process list: " << GetLastError();
+    return found;
+  }
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  const std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (!below && _wcsicmp(entry.szExeFile, name.c_str()) != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
+                                 FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    wchar_t path[32768];
+    DWORD size = 32768;
+    const bool match =
+        QueryFullProcessImageNameW(process, 0, path, &size) &&
+        (below ? _wcsnicmp(path, image.c_str(), image.size()) == 0 : _wcsicmp(path, image.c_str()) == 0);
+    if (match && WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+      found.emplace_back(process, std::wstring(path, size));
+    else
+      CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+std::vector<DWORD> ProcessesRunning(const std::wstring& image, bool below) {
+  std::vector<DWORD> ids;
+  for (const auto& [process, path] : OpenRunning(image, below)) {
+    ids.push_back(GetProcessId(process));
+    CloseHandle(process);
+  }
+  return ids;
+}
+
+int EndProcessesRunning(const std::wstring& image, bool below) {
+  const auto running = OpenRunning(image, below);
+  for (const auto& [process, path] : running) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
+  return static_cast<int>(running.size());
+}
+
+const wchar_t kCannotCreateFolders[] =
+    L"Can't create system directory\r\n\r\nMaybe the current folder is write protected?";
+const wchar_t kTargetMissing[] =
+    L"Can't find one of the files:\r\n\r\nUltimaker-Cura.exe\r\nCura.exe\r\n"
+    L"\r\nMaybe it's not the Cura folder?";
+
+std::wstring CannotCopy(const std::wstring& folder) {
+  return L"Unable to copy existing folder \"" + folder +
+         L"\" to destination!\r\n\r\nNo free disk space?";
+}
+
+const char kUpdateChecksOff[] =
+    "<st_settings><update><activated>0</activated></update></st_settings>";
+
+static std::wstring NoSlash(const std::wstring& folder) {
+  return folder.substr(0, folder.size() - 1);
+}
+
+std::wstring LauncherScene::settings() const {
+  return launcher.substr(0, launcher.rfind(L'.')) + L".xml";
+}
+
+RunResult LauncherScene::Run(const std::wstring& args, const EnvChanges& extra) const {
+  EnvChanges all = env;
+  for (const auto& [key, value] : extra) all[key] = value;
+  return RunLauncherToExit(launcher, args, root, all);
+}
+
+LauncherScene MakeLauncherScene(const std::wstring& name, const LauncherSceneOptions& options) {
+  return MakeLauncherSceneIn(ScratchFolder(name), options);
+}
+
+LauncherScene MakeLauncherSceneIn(const std::wstring& root, const LauncherSceneOptions& options) {
+  LauncherScene s;
+  s.root = root;
+  s.app = options.appAt.empty() ? root + options.appFolder : options.appAt;
+  s.launcher = s.app + options.launcherName;
+  s.local = root + L"real\\Local\\";
+  s.roaming = root + L"real\\Roaming\\";
+  if (options.ownTemp) s.temp = root + L"temp\\";
+  for (const std::wstring& folder : {s.app, s.local, s.roaming, s.temp}) {
+    if (!folder.empty()) {
+      EXPECT_TRUE(MakeFolders(folder)) << Narrow(folder);
+    }
+  }
+  EXPECT_TRUE(CopyOne(BuiltNorbeck(), s.launcher));
+  for (const auto& target : options.targets) {
+    EXPECT_TRUE(CopyOne(BuiltStandIn(), s.app + target));
+  }
+  // Off unless a test is about the hand-off: an updater started from the
+  // shared temporary folder would outlive the test.
+  if (options.updateChecksOff) {
+    EXPECT_TRUE(WriteBytes(s.settings(), kUpdateChecksOff));
+  }
+  s.env[L"LOCALAPPDATA"] = NoSlash(s.local);
+  s.env[L"APPDATA"] = NoSlash(s.roaming);
+  if (options.ownTemp) {
+    s.env[L"TMP"] = NoSlash(s.temp);
+    s.env[L"TEMP"] = NoSlash(s.temp);
+  }
+  return s;
+}
+
+static bool Below(const std::wstring& path, const std::wstring& folder) {
+  return path.size() >= folder.size() && _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+::testing::AssertionResult NothingStarted(const std::wstring& app,
+                                          const std::vector<std::wstring>& alsoBelow) {
+  std::vector<std::wstring> folders;
+  for (const std::wstring& folder : alsoBelow) {
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  if (std::none_of(folders.begin(), folders.end(),
+                   [&](const std::wstring& f) { return Below(app, f); }))
+    folders.push_back(app);
+  std::wstring seen;
+  for (const std::wstring& folder : folders) {
+    for (const auto& [process, path] : OpenRunning(folder, true)) {
+      seen += L"\n  running: " + path;
+      TerminateProcess(process, 0);
+      WaitForSingleObject(process, 5000);
+      CloseHandle(process);
+    }
+  }
+  if (Exists(app + L"record.txt")) seen += L"\n  the stand-in's record: " + app + L"record.txt";
+  if (seen.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "something was started:" << Narrow(seen);
+}
+
+::testing::AssertionResult NothingStarted(const LauncherScene& scene) {
+  return NothingStarted(scene.app, {scene.root, scene.temp});
+}
+
+HeldOpen::HeldOpen(const std::wstring& path)
+    : handle_(CreateFileW(Api(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+}
+
+HeldOpen::~HeldOpen() {
+  if (held()) CloseHandle(handle_);
 }
 
 // Starts a Unix program through Wine, which runs ELF files natively but hands

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +84,104 @@ struct TargetRecord {
 };
 bool ReadTargetRecord(const std::wstring& folder, TargetRecord* record,
                       double seconds = 20);
+
+// Processes running from the image `image` (or, with `below`, from any
+// image below the folder `image`), compared without letter case.
+std::vector<DWORD> ProcessesRunning(const std::wstring& image, bool below = false);
+// Ends them; returns how many there were.
+int EndProcessesRunning(const std::wstring& image, bool below = false);
+
+// What the launcher says when it stops before starting Cura.
+extern const wchar_t kCannotCreateFolders[];
+extern const wchar_t kTargetMissing[];
+std::wstring CannotCopy(const std::wstring& folder);
+
+// A settings file that switches the update check off.
+extern const char kUpdateChecksOff[];
+
+// How a launcher folder is laid out; the defaults are a Cura folder with
+// Cura.exe, update checks off and the user's shared temporary folder.
+struct LauncherSceneOptions {
+  std::vector<std::wstring> targets{L"Cura.exe"};  // stand-ins beside the launcher
+  std::wstring appFolder = L"Cura\\";               // below the scene's root
+  std::wstring launcherName = L"Norbeck.exe";
+  bool ownTemp = false;          // TMP and TEMP point into the scene
+  bool updateChecksOff = true;   // else no settings file: the check is due
+  std::wstring appAt;            // the Cura folder elsewhere (another volume)
+
+  LauncherSceneOptions& Targets(std::vector<std::wstring> t) {
+    targets = std::move(t);
+    return *this;
+  }
+  LauncherSceneOptions& AppFolder(std::wstring f) {
+    appFolder = std::move(f);
+    return *this;
+  }
+  LauncherSceneOptions& LauncherName(std::wstring n) {
+    launcherName = std::move(n);
+    return *this;
+  }
+  LauncherSceneOptions& AppAt(std::wstring folder) {
+    appAt = std::move(folder);
+    return *this;
+  }
+  LauncherSceneOptions& OwnTemp() {
+    ownTemp = true;
+    return *this;
+  }
+  LauncherSceneOptions& UpdateChecksDue() {
+    updateChecksOff = false;
+    return *this;
+  }
+};
+
+// A Cura folder holding the built launcher, with "real" user data folders
+// beside it that the runs see as LOCALAPPDATA and APPDATA. Every folder
+// ends in a backslash.
+struct LauncherScene {
+  std::wstring root;      // the scene's folder and the runs' current folder
+  std::wstring app;       // the Cura folder
+  std::wstring launcher;  // the launcher in it
+  std::wstring temp;      // the scene's own temporary folder, or empty
+  std::wstring local, roaming;
+  EnvChanges env;
+
+  std::wstring settings() const;  // the launcher's settings file
+  std::wstring updater() const { return temp + L"updater.exe"; }
+  std::wstring record() const { return app + L"record.txt"; }
+  // Runs the launcher to its end (RunLauncherToExit), with `extra` added to
+  // the scene's environment.
+  RunResult Run(const std::wstring& args = L"", const EnvChanges& extra = {}) const;
+};
+
+// In a fresh scratch folder `name`, or in the existing folder `root`.
+LauncherScene MakeLauncherScene(const std::wstring& name,
+                                const LauncherSceneOptions& options = LauncherSceneOptions());
+LauncherScene MakeLauncherSceneIn(const std::wstring& root,
+                                  const LauncherSceneOptions& options = LauncherSceneOptions());
+
+// For after the launcher has exited: it started nothing. A program it
+// started is in the process list from then on until it ends, and the
+// stand-in leaves its record before it ends, so neither a process with its
+// image below `app` or `alsoBelow`, nor a record in `app` may be seen.
+// Whatever is found running is ended, so that it cannot outlive the test.
+::testing::AssertionResult NothingStarted(const std::wstring& app,
+                                          const std::vector<std::wstring>& alsoBelow = {});
+// The same for a scene: its Cura folder, its root and its own temporary folder.
+::testing::AssertionResult NothingStarted(const LauncherScene& scene);
+
+// Holds a file open without sharing, so no other process can read it.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::wstring& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
 
 // Makes `link` a symbolic link to `target` (a folder when `folder`): the
 // platform's own call where it works, otherwise (Wine 8, whose call creates

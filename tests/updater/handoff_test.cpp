@@ -30,37 +30,13 @@ std::string BuiltUpdaterBytes() {
   return bytes;
 }
 
-struct Scene {
-  std::wstring root, app, temp, local, roaming;
-  EnvChanges env;
-  std::wstring settings() const { return app + L"Norbeck.xml"; }
-  std::wstring updater() const { return temp + L"updater.exe"; }
-};
-
-Scene MakeScene(const std::wstring& name, bool withTarget = true) {
-  Scene s;
-  s.root = ScratchFolder(L"handoff_" + name);
-  s.app = s.root + L"Cura\\";
-  s.temp = s.root + L"temp\\";
-  s.local = s.root + L"real\\Local\\";
-  s.roaming = s.root + L"real\\Roaming\\";
-  for (const auto* f : {&s.app, &s.temp, &s.local, &s.roaming}) {
-    EXPECT_TRUE(MakeFolders(*f));
-  }
-  EXPECT_TRUE(CopyOne(BuiltNorbeck(), s.app + L"Norbeck.exe"));
-  if (withTarget) {
-    EXPECT_TRUE(CopyOne(BuiltStandIn(), s.app + L"Cura.exe"));
-  }
-  auto noSlash = [](const std::wstring& p) { return p.substr(0, p.size() - 1); };
-  s.env[L"TMP"] = noSlash(s.temp);
-  s.env[L"TEMP"] = noSlash(s.temp);
-  s.env[L"LOCALAPPDATA"] = noSlash(s.local);
-  s.env[L"APPDATA"] = noSlash(s.roaming);
-  return s;
-}
-
-RunResult RunIn(const Scene& s, const std::wstring& args = L"") {
-  return RunLauncherToExit(s.app + L"Norbeck.exe", args, s.root, s.env);
+// A hand-off scene: a temporary folder of its own, and no settings file, so
+// the update check is due.
+LauncherScene MakeScene(const std::wstring& name, bool withTarget = true) {
+  LauncherSceneOptions options;
+  options.OwnTemp().UpdateChecksDue();
+  if (!withTarget) options.Targets({});
+  return MakeLauncherScene(L"handoff_" + name, options);
 }
 
 norbeck::st_settings LoadFile(const std::wstring& path) {
@@ -156,7 +132,7 @@ Started CatchUpdater(const std::wstring& image, double seconds) {
   return result;
 }
 
-void ExpectStartedAsHandedOff(const Scene& s, const Started& u) {
+void ExpectStartedAsHandedOff(const LauncherScene& s, const Started& u) {
   ASSERT_TRUE(u.found) << "no updater running from " << Narrow(s.updater());
   const std::wstring head =
       L"\"" + s.updater() + L"\" -path \"" + s.app + L"\" -pause 5000 -url ";
@@ -312,9 +288,9 @@ TEST(HandOff, StartWithoutShellRefusesWhatOnlyTheShellWouldOpen) {
 }
 
 TEST(HandOff, DueScheduleWritesStartsAndMovesTheDueTime) {
-  Scene s = MakeScene(L"due");
+  LauncherScene s = MakeScene(L"due");
   const int32_t before = norbeck::CurrentDateValue();
-  RunResult r = RunIn(s, L"model.stl");
+  RunResult r = s.Run(L"model.stl");
   const int32_t after = norbeck::CurrentDateValue();
   EXPECT_TRUE(r.messages.empty());
   ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
@@ -334,8 +310,8 @@ TEST(HandOff, DueScheduleWritesStartsAndMovesTheDueTime) {
   std::string settingsBefore;
   ASSERT_TRUE(ReadBytes(s.settings(), &settingsBefore));
   ASSERT_TRUE(DeleteFileW(s.updater().c_str()));
-  RunIn(s);
-  EXPECT_FALSE(CatchUpdater(s.updater(), 1.5).found);
+  s.Run();
+  EXPECT_TRUE(ProcessesRunning(s.updater()).empty()) << "an updater was started";
   EXPECT_FALSE(Exists(s.updater()));
   std::string settingsAfter;
   ASSERT_TRUE(ReadBytes(s.settings(), &settingsAfter));
@@ -355,9 +331,9 @@ TEST(HandOff, NotDueOrSwitchedOffHandsNothingOver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s = MakeScene(Widen(c.name));
+    LauncherScene s = MakeScene(Widen(c.name));
     ASSERT_TRUE(WriteBytes(s.settings(), c.settings));
-    RunResult r = RunIn(s);
+    RunResult r = s.Run();
     EXPECT_TRUE(r.messages.empty());
     TargetRecord rec;
     EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
@@ -369,10 +345,10 @@ TEST(HandOff, NotDueOrSwitchedOffHandsNothingOver) {
 }
 
 TEST(HandOff, ReadOnlyOldUpdaterIsReplaced) {
-  Scene s = MakeScene(L"read_only_updater");
+  LauncherScene s = MakeScene(L"read_only_updater");
   ASSERT_TRUE(WriteBytes(s.updater(), "an updater from an earlier hand-off"));
   ASSERT_TRUE(SetFileAttributesW(s.updater().c_str(), FILE_ATTRIBUTE_READONLY));
-  RunIn(s);
+  s.Run();
   ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
   std::string written;
   ASSERT_TRUE(ReadBytes(s.updater(), &written));
@@ -380,13 +356,13 @@ TEST(HandOff, ReadOnlyOldUpdaterIsReplaced) {
 }
 
 TEST(HandOff, FolderNamedUpdaterExeStopsTheHandOff) {
-  Scene s = MakeScene(L"folder_updater");
+  LauncherScene s = MakeScene(L"folder_updater");
   const std::string due = SettingsBytes(1, 432000, 1000);
   ASSERT_TRUE(WriteBytes(s.settings(), due));
   ASSERT_TRUE(MakeFolders(s.updater() + L"\\inside"));
-  RunResult r = RunIn(s);
+  RunResult r = s.Run();
   EXPECT_TRUE(r.messages.empty());
-  EXPECT_FALSE(CatchUpdater(s.updater(), 1.5).found);
+  EXPECT_TRUE(ProcessesRunning(s.updater()).empty()) << "an updater was started";
   EXPECT_TRUE(IsFolder(s.updater() + L"\\inside"));
   std::string after;
   ASSERT_TRUE(ReadBytes(s.settings(), &after));
@@ -396,44 +372,60 @@ TEST(HandOff, FolderNamedUpdaterExeStopsTheHandOff) {
 TEST(HandOff, OnlyRunsThatReachedTheWalkHandOver) {
   {
     // buildinfo: the settings file is created, nothing is handed over.
-    Scene s = MakeScene(L"buildinfo");
+    LauncherScene s = MakeScene(L"buildinfo");
     const int32_t before = norbeck::CurrentDateValue();
-    RunIn(s, L"buildinfo");
+    s.Run(L"buildinfo");
     const int32_t after = norbeck::CurrentDateValue();
     EXPECT_FALSE(Exists(s.updater()));
+    EXPECT_TRUE(NothingStarted(s));
     norbeck::st_settings saved = LoadFile(s.settings());
     EXPECT_EQ(saved.update.activated, 1);
     EXPECT_EQ(saved.update.period, 432000);
     EXPECT_GE(saved.update.timestamp, before - 1);
     EXPECT_LE(saved.update.timestamp, after - 1);
   }
-  {
-    // The "cannot create folders" message: the portable folder cannot be created.
-    Scene s = MakeScene(L"message_a");
-    ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
-    RunResult r = RunIn(s);
-    EXPECT_EQ(r.messages.size(), 1u);
-    EXPECT_FALSE(Exists(s.updater()));
-  }
-  {
-    // The "cannot copy" message: the data copy fails.
-    Scene s = MakeScene(L"message_b");
-    ASSERT_TRUE(MakeFolders(s.roaming + L"cura"));
-    ASSERT_TRUE(WriteBytes(s.roaming + L"cura\\locked.cfg", "in use"));
-    HANDLE lock = CreateFileW((s.roaming + L"cura\\locked.cfg").c_str(), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    RunResult r = RunIn(s);
-    CloseHandle(lock);
-    EXPECT_EQ(r.messages.size(), 1u);
-    EXPECT_FALSE(Exists(s.updater()));
-  }
-  {
-    // The "target missing" message (no target found) still hands over.
-    Scene s = MakeScene(L"message_c", false);
-    RunResult r = RunIn(s);
-    EXPECT_EQ(r.messages.size(), 1u);
-    ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
-    EXPECT_TRUE(Exists(s.updater()));
+  // Runs that end in a message: only the one that got as far as looking for
+  // the target hands over.
+  enum Fault { kPortableIsAFile, kRoamingFileLocked, kNoTarget };
+  const struct {
+    const char* name;
+    Fault fault;
+    bool handsOver;
+  } cases[] = {
+      {"cannot create folders", kPortableIsAFile, false},
+      {"cannot copy", kRoamingFileLocked, false},
+      {"target missing", kNoTarget, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring name = Widen(c.name);
+    for (auto& ch : name)
+      if (ch == L' ') ch = L'_';
+    LauncherScene s = MakeScene(name, c.fault != kNoTarget);
+    const std::wstring locked = s.roaming + L"cura\\locked.cfg";
+    std::wstring expected = kTargetMissing;
+    if (c.fault == kPortableIsAFile) {
+      ASSERT_TRUE(WriteBytes(s.app + L"portable", "a file in the way"));
+      expected = kCannotCreateFolders;
+    } else if (c.fault == kRoamingFileLocked) {
+      ASSERT_TRUE(MakeFolders(s.roaming + L"cura"));
+      ASSERT_TRUE(WriteBytes(locked, "in use"));
+      expected = CannotCopy(s.roaming + L"cura");
+    }
+    RunResult r;
+    {
+      HeldOpen lock(locked);
+      ASSERT_EQ(lock.held(), c.fault == kRoamingFileLocked);
+      r = s.Run();
+    }
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text, expected);
+    if (c.handsOver) {
+      ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
+      EXPECT_TRUE(Exists(s.updater()));
+    } else {
+      EXPECT_FALSE(Exists(s.updater()));
+    }
+    EXPECT_TRUE(NothingStarted(s));
   }
 }
