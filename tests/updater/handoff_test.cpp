@@ -288,34 +288,50 @@ TEST(HandOff, StartWithoutShellRefusesWhatOnlyTheShellWouldOpen) {
 }
 
 TEST(HandOff, DueScheduleWritesStartsAndMovesTheDueTime) {
-  LauncherScene s = MakeScene(L"due");
-  const int32_t before = norbeck::CurrentDateValue();
-  RunResult r = s.Run(L"model.stl");
-  const int32_t after = norbeck::CurrentDateValue();
-  EXPECT_TRUE(r.messages.empty());
-  ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
+  const struct {
+    const char* name;
+    const wchar_t* scratch;
+    bool oldReadOnlyUpdater;  // one left in the temporary folder by an earlier hand-off
+  } cases[] = {
+      {"no updater there before", L"due", false},
+      {"read-only old updater", L"read_only_updater", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherScene s = MakeScene(c.scratch);
+    if (c.oldReadOnlyUpdater) {
+      ASSERT_TRUE(WriteBytes(s.updater(), "an updater from an earlier hand-off"));
+      ASSERT_TRUE(SetFileAttributesW(s.updater().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    const int32_t before = norbeck::CurrentDateValue();
+    RunResult r = s.Run(L"model.stl");
+    const int32_t after = norbeck::CurrentDateValue();
+    EXPECT_TRUE(r.messages.empty());
+    ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
 
-  std::string written;
-  ASSERT_TRUE(ReadBytes(s.updater(), &written));
-  EXPECT_TRUE(written == BuiltUpdaterBytes()) << "updater.exe differs from the built updater";
-  norbeck::st_settings saved = LoadFile(s.settings());
-  EXPECT_EQ(saved.update.activated, 1);
-  EXPECT_EQ(saved.update.period, 432000);
-  EXPECT_GE(saved.update.timestamp, before + 432000);
-  EXPECT_LE(saved.update.timestamp, after + 432000);
-  TargetRecord rec;
-  EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
+    std::string written;
+    ASSERT_TRUE(ReadBytes(s.updater(), &written));
+    EXPECT_TRUE(written == BuiltUpdaterBytes()) << "updater.exe differs from the built updater";
+    norbeck::st_settings saved = LoadFile(s.settings());
+    EXPECT_EQ(saved.update.activated, 1);
+    EXPECT_EQ(saved.update.period, 432000);
+    EXPECT_GE(saved.update.timestamp, before + 432000);
+    EXPECT_LE(saved.update.timestamp, after + 432000);
+    TargetRecord rec;
+    EXPECT_TRUE(ReadTargetRecord(s.app, &rec));
 
-  // A second start within the period hands nothing over.
-  std::string settingsBefore;
-  ASSERT_TRUE(ReadBytes(s.settings(), &settingsBefore));
-  ASSERT_TRUE(DeleteFileW(s.updater().c_str()));
-  s.Run();
-  EXPECT_TRUE(ProcessesRunning(s.updater()).empty()) << "an updater was started";
-  EXPECT_FALSE(Exists(s.updater()));
-  std::string settingsAfter;
-  ASSERT_TRUE(ReadBytes(s.settings(), &settingsAfter));
-  EXPECT_EQ(settingsAfter, settingsBefore);
+    // A second start within the period hands nothing over.
+    std::string settingsBefore;
+    ASSERT_TRUE(ReadBytes(s.settings(), &settingsBefore));
+    SetFileAttributesW(s.updater().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileW(s.updater().c_str()));
+    s.Run();
+    EXPECT_TRUE(ProcessesRunning(s.updater()).empty()) << "an updater was started";
+    EXPECT_FALSE(Exists(s.updater()));
+    std::string settingsAfter;
+    ASSERT_TRUE(ReadBytes(s.settings(), &settingsAfter));
+    EXPECT_EQ(settingsAfter, settingsBefore);
+  }
 }
 
 TEST(HandOff, NotDueOrSwitchedOffHandsNothingOver) {
@@ -342,17 +358,6 @@ TEST(HandOff, NotDueOrSwitchedOffHandsNothingOver) {
     ASSERT_TRUE(ReadBytes(s.settings(), &after));
     EXPECT_EQ(after, c.settings);
   }
-}
-
-TEST(HandOff, ReadOnlyOldUpdaterIsReplaced) {
-  LauncherScene s = MakeScene(L"read_only_updater");
-  ASSERT_TRUE(WriteBytes(s.updater(), "an updater from an earlier hand-off"));
-  ASSERT_TRUE(SetFileAttributesW(s.updater().c_str(), FILE_ATTRIBUTE_READONLY));
-  s.Run();
-  ExpectStartedAsHandedOff(s, CatchUpdater(s.updater(), 10));
-  std::string written;
-  ASSERT_TRUE(ReadBytes(s.updater(), &written));
-  EXPECT_TRUE(written == BuiltUpdaterBytes()) << "updater.exe differs from the built updater";
 }
 
 TEST(HandOff, FolderNamedUpdaterExeStopsTheHandOff) {
