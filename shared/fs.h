@@ -10,8 +10,9 @@
 namespace norbeck {
 
 // Size of an existing file; -1 nothing there (or empty path); -2 a folder,
-// drive root or share root.
-int64_t QueryFileSize(const std::wstring& path);
+// drive root or share root. With -1 the cause tells "not there" from "not
+// allowed to look".
+int64_t QueryFileSize(const std::wstring& path, SystemError* cause = nullptr);
 
 // 1 when the path has the kind ("file" or "directory", any case), -1 when
 // not, -2 for an unknown kind word.
@@ -34,7 +35,7 @@ int DeleteFileForced(const std::wstring& path, SystemError* cause = nullptr);
 
 // The full path the system reached through an open handle (a HANDLE), without
 // the extended prefix or a trailing backslash; "" when it cannot tell.
-std::wstring FinalPathOf(void* handle);
+std::wstring FinalPathOf(void* handle, SystemError* cause = nullptr);
 
 // True when the name at `path` leads somewhere else than the folder it stands
 // in plus the name, i.e. it is a link. Windows deletes a link itself, but

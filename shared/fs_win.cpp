@@ -8,7 +8,7 @@ static bool DriveExists(const std::wstring& root) {
   return GetDriveTypeW(root.c_str()) > DRIVE_NO_ROOT_DIR;
 }
 
-int64_t QueryFileSize(const std::wstring& path) {
+int64_t QueryFileSize(const std::wstring& path, SystemError* cause) {
   if (path.empty()) return -1;
   std::wstring p = path;
   if ((p.size() == 2 || p.size() == 3) && p[1] == L':') {
@@ -19,20 +19,22 @@ int64_t QueryFileSize(const std::wstring& path) {
   if (p.empty()) return -1;
 
   WIN32_FIND_DATAW data;
-  if (UniqueFind(FindFirstFileW(ApiPath(p).c_str(), &data))) {
+  const UniqueFind find(FindFirstFileW(ApiPath(p).c_str(), &data));
+  if (find) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
     return static_cast<int64_t>(
         (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   }
+  const DWORD notFound = GetLastError();
   // Share roots ("\\server\share") and ".." cannot be listed, only asked.
   if (p.compare(0, 2, L"\\\\") == 0 || p.compare(0, 2, L"//") == 0 ||
       p.compare(0, 2, L"..") == 0) {
     DWORD attributes = GetFileAttributesW(p.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
       return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? -2 : -1;
-    return DriveExists(p) ? -2 : -1;
+    return DriveExists(p) ? -2 : Failed(cause, int64_t(-1));
   }
-  return -1;
+  return Failed(cause, notFound, int64_t(-1));
 }
 
 int CheckPathKind(const std::wstring& path, const std::wstring& kind) {
@@ -140,10 +142,10 @@ int DeleteFileForced(const std::wstring& path, SystemError* cause) {
   return DeleteFileW(p.c_str()) ? 1 : Failed(cause, 0);
 }
 
-std::wstring FinalPathOf(void* handle) {
+std::wstring FinalPathOf(void* handle, SystemError* cause) {
   std::wstring path = AskText([&](wchar_t* buffer, DWORD capacity) {
     return GetFinalPathNameByHandleW(handle, buffer, capacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
+  }, cause);
   path = StripExtendedPrefix(path);
   while (!path.empty() && path.back() == L'\\') path.pop_back();
   return path;

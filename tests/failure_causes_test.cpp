@@ -35,6 +35,10 @@ TEST(FailureCauses, EachEdgeReportsTheSystemsCode) {
       {"folder chain through a file",
        [&](SystemError* e) { return CreateFolderChain(d + L"file\\sub\\", e); },
        ERROR_ALREADY_EXISTS},
+      // "Nothing there" is a result, and the cause says why.
+      {"size of nothing",
+       [&](SystemError* e) { return QueryFileSize(d + L"missing.txt", e) >= 0 ? 1 : 0; },
+       ERROR_FILE_NOT_FOUND},
       {"folder chain that works", [&](SystemError* e) { return CreateFolderChain(d + L"new\\", e); },
        ERROR_SUCCESS},
       {"copy of a missing tree",
