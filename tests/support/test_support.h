@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -103,11 +104,11 @@ extern const char kUpdateChecksOff[];
 // Cura.exe, update checks off and the user's shared temporary folder.
 struct LauncherSceneOptions {
   std::vector<std::wstring> targets{L"Cura.exe"};  // stand-ins beside the launcher
-  std::wstring appFolder = L"Cura\\";               // below the scene's root
+  std::wstring appFolder = L"Cura\\";  // below the scene's root
   std::wstring launcherName = L"Norbeck.exe";
-  bool ownTemp = false;          // TMP and TEMP point into the scene
-  bool updateChecksOff = true;   // else no settings file: the check is due
-  std::wstring appAt;            // the Cura folder elsewhere (another volume)
+  bool ownTemp = false;         // TMP and TEMP point into the scene
+  bool updateChecksOff = true;  // else no settings file: the check is due
+  std::wstring appAt;           // the Cura folder elsewhere (another volume)
 
   LauncherSceneOptions& Targets(std::vector<std::wstring> t) {
     targets = std::move(t);
