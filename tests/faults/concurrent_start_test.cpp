@@ -49,8 +49,6 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
       const LauncherScene s = MakeLauncherScene(
           L"concurrent_start", LauncherSceneOptions().OwnTemp().UpdateChecksDue());
       const std::wstring &app = s.app, &temp = s.temp, &local = s.local;
-      const std::wstring starts = s.root + L"starts\\";
-      ASSERT_TRUE(MakeFolders(starts));
       ASSERT_TRUE(MakeFolders(local + L"cura\\5.4\\"));
       for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(WriteBytes(local + L"cura\\5.4\\f" + std::to_wstring(i) + L".cfg",
@@ -63,11 +61,9 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
         due.update.timestamp = 1000;
         ASSERT_TRUE(WriteBytes(settings, norbeck::FormatSettings(due)));
       }
-      EnvChanges env = s.env;
-      env[L"STANDIN_STARTS"] = starts.substr(0, starts.size() - 1);
 
       const int32_t before = norbeck::CurrentDateValue();
-      const auto runs = RunProgramsTogether(s.launcher, L"model.stl", s.root, env, 2);
+      const auto runs = RunProgramsTogether(s.launcher, L"model.stl", s.root, s.env, 2);
       const int32_t after = norbeck::CurrentDateValue();
       for (const auto& r : runs) {
         EXPECT_TRUE(r.started);
@@ -75,7 +71,7 @@ TEST(ConcurrentStart, TwoLaunchersAtTheSameMoment) {
         EXPECT_EQ(r.exitCode, 0u);
         for (const auto& m : r.messages) ADD_FAILURE() << "message: " << Narrow(m.text);
       }
-      EXPECT_EQ(CountStarts(starts, 2, 20), 2) << "Cura should start once per launcher";
+      EXPECT_EQ(CountStarts(s.starts, 2, 20), 2) << "Cura should start once per launcher";
 
       // Each updater pauses for seconds before it does anything, so every
       // one that was started is still there to be counted.

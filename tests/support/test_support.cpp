@@ -421,8 +421,9 @@ LauncherScene MakeLauncherSceneIn(const std::wstring& root, const LauncherSceneO
   s.launcher = s.app + options.launcherName;
   s.local = root + L"real\\Local\\";
   s.roaming = root + L"real\\Roaming\\";
+  s.starts = root + L"starts\\";
   if (options.ownTemp) s.temp = root + L"temp\\";
-  for (const std::wstring& folder : {s.app, s.local, s.roaming, s.temp}) {
+  for (const std::wstring& folder : {s.app, s.local, s.roaming, s.starts, s.temp}) {
     if (!folder.empty()) {
       EXPECT_TRUE(MakeFolders(folder)) << Narrow(folder);
     }
@@ -438,6 +439,7 @@ LauncherScene MakeLauncherSceneIn(const std::wstring& root, const LauncherSceneO
   }
   s.env[L"LOCALAPPDATA"] = NoSlash(s.local);
   s.env[L"APPDATA"] = NoSlash(s.roaming);
+  s.env[L"STANDIN_STARTS"] = NoSlash(s.starts);
   if (options.ownTemp) {
     s.env[L"TMP"] = NoSlash(s.temp);
     s.env[L"TEMP"] = NoSlash(s.temp);
@@ -473,7 +475,12 @@ static bool Below(const std::wstring& path, const std::wstring& folder) {
 }
 
 ::testing::AssertionResult NothingStarted(const LauncherScene& scene) {
-  return NothingStarted(scene.app, {scene.root, scene.temp});
+  ::testing::AssertionResult result = NothingStarted(scene.app, {scene.root, scene.temp});
+  const auto marks = Snapshot(scene.starts);
+  if (marks.empty()) return result;
+  if (result) result = ::testing::AssertionFailure() << "something was started:";
+  for (const auto& [name, bytes] : marks) result << "\n  start mark: " << Narrow(name);
+  return result;
 }
 
 HeldOpen::HeldOpen(const std::wstring& path)

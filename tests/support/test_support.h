@@ -145,6 +145,7 @@ struct LauncherScene {
   std::wstring launcher;  // the launcher in it
   std::wstring temp;      // the scene's own temporary folder, or empty
   std::wstring local, roaming;
+  std::wstring starts;    // where each stand-in start leaves a mark
   EnvChanges env;
 
   std::wstring settings() const;  // the launcher's settings file
@@ -168,7 +169,9 @@ LauncherScene MakeLauncherSceneIn(const std::wstring& root,
 // Whatever is found running is ended, so that it cannot outlive the test.
 ::testing::AssertionResult NothingStarted(const std::wstring& app,
                                           const std::vector<std::wstring>& alsoBelow = {});
-// The same for a scene: its Cura folder, its root and its own temporary folder.
+// The same for a scene: its Cura folder, its root and its own temporary
+// folder; nor may a stand-in have left its start mark, which it leaves even
+// where it cannot write its record (a full stick).
 ::testing::AssertionResult NothingStarted(const LauncherScene& scene);
 
 // Holds a file open without sharing, so no other process can read it.
