@@ -5,15 +5,7 @@
 #include "update_answer.h"
 #include "update_query.h"
 
-#ifdef NORBECK_HAVE_INSTALL_PACKAGE
 #include "install_package.h"
-#else
-namespace norbeck {
-// Until the package installer is part of the build, nothing is installed and
-// the downloaded package stays.
-static int InstallPackageFromFile(void*, const std::wstring&) { return 0; }
-}  // namespace norbeck
-#endif
 
 namespace norbeck {
 
