@@ -2,7 +2,7 @@
 
 #include "build_info.h"
 #include "fs.h"
-#include "identity/product_info.h"
+#include "product_info.h"
 
 namespace norbeck {
 
