@@ -6,6 +6,7 @@
 
 #include "launcher_paths.h"
 #include "settings.h"
+#include "system_error.h"
 
 namespace norbeck {
 
@@ -29,7 +30,7 @@ std::wstring UpdaterParameters(const std::wstring& launcherFolder, const std::ws
 // not the file written with exactly the block; -4 no memory or an empty
 // block.
 int32_t WriteStoredImage(const std::wstring& path, const unsigned char* start,
-                         const unsigned char* end, bool overwrite);
+                         const unsigned char* end, bool overwrite, SystemError* cause = nullptr);
 
 // WriteStoredImage that, on success, leaves the file open in *held (a
 // HANDLE) for reading only, shared for reading only: nobody can write,
@@ -37,7 +38,8 @@ int32_t WriteStoredImage(const std::wstring& path, const unsigned char* start,
 // handle holds was checked to be the file written. *held is null unless the
 // result is the block's length.
 int32_t WriteAndHoldStoredImage(const std::wstring& path, const unsigned char* start,
-                                const unsigned char* end, bool overwrite, void** held);
+                                const unsigned char* end, bool overwrite, void** held,
+                                SystemError* cause = nullptr);
 
 void UpdateHandOff(const LauncherPaths& paths, st_settings& settings, const std::wstring& apiUrl);
 

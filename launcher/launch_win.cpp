@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include "cmdline.h"
 #include "files/build_info.h"
 #include "files/settings.h"
@@ -12,18 +10,17 @@
 #include "process.h"
 #include "system.h"
 #include "target_table.h"
+#include "win32.h"
 
 namespace norbeck {
 
 static void Show(const Message& m) {
   // user32 is loaded only when there is something to say: importing it
   // costs every start noticeable time before Cura even begins to start.
-  HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!user32) return;
-  auto messageBox = reinterpret_cast<int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT)>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxW")));
+  const UniqueModule user32 = LoadSystemModule(L"user32.dll");
+  const auto messageBox =
+      SystemFunction<int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT)>(user32.Get(), "MessageBoxW");
   if (messageBox) messageBox(nullptr, m.text.c_str(), MessageTitle(), MB_OK | m.type);
-  FreeLibrary(user32);
 }
 
 // Copies one real data folder into its portable place. A missing source is
@@ -72,20 +69,18 @@ class HandOffLock {
       held_ = true;  // no lock to be had: hand over as a lone launcher would
       return;
     }
-    const DWORD got = WaitForSingleObject(lock_, 0);
+    const DWORD got = WaitForSingleObject(lock_.Get(), 0);
     held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
   }
   ~HandOffLock() {
-    if (!lock_) return;
-    if (held_) ReleaseMutex(lock_);
-    CloseHandle(lock_);
+    if (lock_ && held_) ReleaseMutex(lock_.Get());
   }
   HandOffLock(const HandOffLock&) = delete;
   HandOffLock& operator=(const HandOffLock&) = delete;
   bool held() const { return held_; }
 
  private:
-  HANDLE lock_;
+  UniqueKernelObject lock_;
   bool held_ = false;
 };
 

@@ -1,24 +1,17 @@
-#include <windows.h>
-
-#include <vector>
-
 #include "launcher_paths.h"
 #include "system.h"
+#include "win32.h"
 
 namespace norbeck {
 
 static std::wstring ModulePath() {
-  // Grown until the whole path fits: a launcher deeper than the classic
-  // limit still knows exactly where it lies.
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD got = GetModuleFileNameW(nullptr, buffer.data(),
-                                   static_cast<DWORD>(buffer.size()));
-    if (got == 0) return L"";
-    if (got < buffer.size()) return std::wstring(buffer.data(), got);
-    if (buffer.size() >= 32768) return L"";
-    buffer.resize(buffer.size() * 2);
-  }
+  // A launcher deeper than the classic limit still knows exactly where it
+  // lies. GetModuleFileNameW does not say the size it needs, only that the
+  // buffer was filled; asking for the longest path Windows has is enough.
+  return AskText([](wchar_t* buffer, DWORD capacity) {
+    const DWORD got = GetModuleFileNameW(nullptr, buffer, capacity);
+    return got < capacity ? got : static_cast<DWORD>(32768);
+  });
 }
 
 LauncherPaths ComputeLauncherPaths() {

@@ -1,4 +1,5 @@
-#include <windows.h>
+#include "win32.h"
+
 #include <delayimp.h>
 
 #include <string>
@@ -7,18 +8,16 @@
 
 namespace {
 
-typedef BOOL(WINAPI* SetDefaultDllDirectoriesFn)(DWORD);
-
 // Every DLL that is loaded on first use comes from the system folder by its
 // full path, so a DLL of the same name in the program's own folder (the
 // shared temporary folder, for the updater) is never taken, even where the
 // default DLL directories cannot be set.
 FARPROC WINAPI LoadFromSystemFolder(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary || !info || !info->szDll) return nullptr;
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::wstring path(folder, length);
+  std::wstring path = norbeck::AskText([](wchar_t* buffer, DWORD capacity) {
+    return GetSystemDirectoryW(buffer, capacity);
+  });
+  if (path.empty()) return nullptr;
   path += L'\\';
   for (const char* c = info->szDll; *c; ++c) path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
   // The DLL's own dependencies are looked up in the system folder too; the
@@ -40,11 +39,8 @@ namespace norbeck {
 void UseSystemDllsOnly() {
   // Looked up at run time: Windows 7 without KB2533623 lacks the call. There
   // the hook above still keeps the delay-loaded DLLs to the system folder.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto setDirectories =
-      kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-             : nullptr;
+  const auto setDirectories = norbeck::SystemFunction<BOOL(WINAPI*)(DWORD)>(
+      GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (setDirectories) setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

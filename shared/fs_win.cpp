@@ -1,7 +1,6 @@
-#include <windows.h>
-
 #include "fs.h"
 #include "path_text.h"
+#include "win32.h"
 
 namespace norbeck {
 
@@ -9,7 +8,7 @@ static bool DriveExists(const std::wstring& root) {
   return GetDriveTypeW(root.c_str()) > DRIVE_NO_ROOT_DIR;
 }
 
-int64_t QueryFileSize(const std::wstring& path) {
+int64_t QueryFileSize(const std::wstring& path, SystemError* cause) {
   if (path.empty()) return -1;
   std::wstring p = path;
   if ((p.size() == 2 || p.size() == 3) && p[1] == L':') {
@@ -20,22 +19,22 @@ int64_t QueryFileSize(const std::wstring& path) {
   if (p.empty()) return -1;
 
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(ApiPath(p).c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    FindClose(find);
+  const UniqueFind find(FindFirstFileW(ApiPath(p).c_str(), &data));
+  if (find) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -2;
     return static_cast<int64_t>(
         (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   }
+  const DWORD notFound = GetLastError();
   // Share roots ("\\server\share") and ".." cannot be listed, only asked.
   if (p.compare(0, 2, L"\\\\") == 0 || p.compare(0, 2, L"//") == 0 ||
       p.compare(0, 2, L"..") == 0) {
     DWORD attributes = GetFileAttributesW(p.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
       return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? -2 : -1;
-    return DriveExists(p) ? -2 : -1;
+    return DriveExists(p) ? -2 : Failed(cause, int64_t(-1));
   }
-  return -1;
+  return Failed(cause, notFound, int64_t(-1));
 }
 
 int CheckPathKind(const std::wstring& path, const std::wstring& kind) {
@@ -50,13 +49,13 @@ int CheckPathKind(const std::wstring& path, const std::wstring& kind) {
   return -2;
 }
 
-int CreateFolder(const std::wstring& path) {
+int CreateFolder(const std::wstring& path, SystemError* cause) {
   std::wstring p = path;
   while (!p.empty() && (p.back() == L' ' || IsSlash(p.back()))) p.pop_back();
-  return CreateDirectoryW(ApiPath(p).c_str(), nullptr) ? 1 : 0;
+  return CreateDirectoryW(ApiPath(p).c_str(), nullptr) ? 1 : Failed(cause, 0);
 }
 
-int CreateFolderChain(const std::wstring& path) {
+int CreateFolderChain(const std::wstring& path, SystemError* cause) {
   std::wstring p = NormalizeSeparators(path);
   if (QueryFileSize(p) == -2) return 1;
   std::wstring prefix;
@@ -72,12 +71,14 @@ int CreateFolderChain(const std::wstring& path) {
       continue;
     }
     if (QueryFileSize(prefix) == -2) continue;
-    if (!CreateFolder(prefix)) return 0;
+    if (!CreateFolder(prefix, cause)) return 0;
   }
   return 1;
 }
 
-static int CopyTree(const std::wstring& source, const std::wstring& destination) {
+// The first failure's cause is kept; the walk goes on past it.
+static int CopyTree(const std::wstring& source, const std::wstring& destination,
+                    SystemError* cause) {
   std::wstring dst = destination;
   if (!dst.empty() && dst.back() == L'\\') dst.pop_back();
   std::wstring src = WithTrailingBackslash(source);
@@ -85,20 +86,14 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
 
   bool destinationExists = false;
   WIN32_FIND_DATAW data;
-  HANDLE probe = FindFirstFileW(ApiPath(dst).c_str(), &data);
-  if (probe != INVALID_HANDLE_VALUE) {
+  if (UniqueFind(FindFirstFileW(ApiPath(dst).c_str(), &data)))
     destinationExists = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    FindClose(probe);
-  }
 
-  HANDLE find = FindFirstFileW(ApiPath(search).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  UniqueFind find(FindFirstFileW(ApiPath(search).c_str(), &data));
+  if (!find) return Failed(cause, 0);
   bool createdHere = false;
   if (!destinationExists && (dst.empty() || dst.back() != L':')) {
-    if (!CreateDirectoryW(ApiPath(destination).c_str(), nullptr)) {
-      FindClose(find);
-      return 0;
-    }
+    if (!CreateDirectoryW(ApiPath(destination).c_str(), nullptr)) return Failed(cause, 0);
     createdHere = true;
   }
 
@@ -110,7 +105,7 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
     const std::wstring to = dstFolder + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (name == L"." || name == L"..") continue;
-      result &= CopyTree(from, to);
+      result &= CopyTree(from, to, result ? cause : nullptr);
     } else {
       // Every file name is copied, with or without a dot.
       const std::wstring apiTo = ApiPath(to);
@@ -123,6 +118,7 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
                   (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
       }
       if (CopyFileW(ApiPath(from).c_str(), apiTo.c_str(), FALSE)) continue;
+      if (result) Failed(cause, 0);
       result = 0;
       // A copy that fails part-way (a full disk) can leave the start of the
       // file behind (Wine does; Windows removes it), and a later start would
@@ -130,55 +126,44 @@ static int CopyTree(const std::wstring& source, const std::wstring& destination)
       // file that was there before is not ours to delete.
       if (!existed) DeleteFileW(apiTo.c_str());
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &data));
   return result;
 }
 
-int CopyFolderTree(const std::wstring& source, const std::wstring& destination) {
+int CopyFolderTree(const std::wstring& source, const std::wstring& destination,
+                   SystemError* cause) {
   if (source.empty() || destination.empty()) return 0;
-  return CopyTree(source, destination);
+  return CopyTree(source, destination, cause);
 }
 
-int DeleteFileForced(const std::wstring& path) {
+int DeleteFileForced(const std::wstring& path, SystemError* cause) {
   std::wstring p = ApiPath(path);
   SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(p.c_str()) ? 1 : 0;
+  return DeleteFileW(p.c_str()) ? 1 : Failed(cause, 0);
 }
 
-std::wstring FinalPathOf(void* handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return L"";
-    if (length < path.size()) {
-      path.resize(length);
-      path = StripExtendedPrefix(path);
-      while (!path.empty() && path.back() == L'\\') path.pop_back();
-      return path;
-    }
-    path.assign(length + 1, L'\0');
-  }
-  return L"";
+std::wstring FinalPathOf(void* handle, SystemError* cause) {
+  std::wstring path = AskText([&](wchar_t* buffer, DWORD capacity) {
+    return GetFinalPathNameByHandleW(handle, buffer, capacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }, cause);
+  path = StripExtendedPrefix(path);
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  return path;
 }
 
 bool NameLeadsElsewhere(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return false;
-  HANDLE file = CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const std::wstring reached = FinalPathOf(file);
-  CloseHandle(file);
-  HANDLE folder = CreateFileW(ApiPath(path.substr(0, slash + 1)).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return true;
-  const std::wstring folderReached = FinalPathOf(folder);
-  CloseHandle(folder);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  UniqueFile file(CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr));
+  if (!file) return false;
+  const std::wstring reached = FinalPathOf(file.Get());
+  UniqueFile folder(CreateFileW(ApiPath(path.substr(0, slash + 1)).c_str(), FILE_READ_ATTRIBUTES,
+                                share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder) return true;
+  const std::wstring folderReached = FinalPathOf(folder.Get());
   if (reached.empty() || folderReached.empty()) return false;  // the platform cannot tell
   const std::wstring expected = folderReached + L"\\" + path.substr(slash + 1);
   return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),

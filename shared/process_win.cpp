@@ -1,4 +1,5 @@
-#include <windows.h>
+#include "win32.h"
+
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -21,7 +22,7 @@ std::wstring JoinArguments() { return JoinArguments(OwnCommandLine()); }
 static WORD ShowState(ShowMode mode) { return mode == ShowMode::Hidden ? SW_HIDE : SW_SHOWNORMAL; }
 
 int StartProgramWithoutShell(const std::wstring& program, const std::wstring& parameters,
-                             const std::wstring& workingFolder, ShowMode mode) {
+                             const std::wstring& workingFolder, ShowMode mode, SystemError* cause) {
   std::wstring line = (!program.empty() && program[0] == L'"')
                           ? program
                           : L"\"" + program + L"\"";
@@ -38,18 +39,16 @@ int StartProgramWithoutShell(const std::wstring& program, const std::wstring& pa
   if (mode == ShowMode::Hidden) flags |= CREATE_NEW_CONSOLE;
   PROCESS_INFORMATION info = {};
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-  if (CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, flags,
-                     nullptr, folder, &startup, &info)) {
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return 1;
-  }
-  return 0;
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
+                      &startup, &info))
+    return Failed(cause, 0);
+  UniqueKernelObject thread(info.hThread), process(info.hProcess);
+  return 1;
 }
 
 int StartProgram(const std::wstring& program, const std::wstring& parameters,
-                 const std::wstring& workingFolder, ShowMode mode) {
-  if (StartProgramWithoutShell(program, parameters, workingFolder, mode)) return 1;
+                 const std::wstring& workingFolder, ShowMode mode, SystemError* cause) {
+  if (StartProgramWithoutShell(program, parameters, workingFolder, mode, cause)) return 1;
 
   std::wstring shellFolder = workingFolder;
   if (shellFolder.empty()) {
@@ -59,19 +58,15 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
   }
   // The shell is loaded only for this rare fallback: a launcher that imports
   // shell32 and COM pays for loading them on every start, before Cura starts.
-  HMODULE shell32 = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  HMODULE ole32 = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!shell32 || !ole32) {
-    if (shell32) FreeLibrary(shell32);
-    if (ole32) FreeLibrary(ole32);
-    return 0;
-  }
-  auto shellExecuteEx = reinterpret_cast<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(
-      reinterpret_cast<void*>(GetProcAddress(shell32, "ShellExecuteExW")));
-  auto coInitialize = reinterpret_cast<HRESULT(WINAPI*)(void*)>(
-      reinterpret_cast<void*>(GetProcAddress(ole32, "CoInitialize")));
+  const UniqueModule shell32 = LoadSystemModule(L"shell32.dll");
+  const UniqueModule ole32 = LoadSystemModule(L"ole32.dll");
+  const auto shellExecuteEx =
+      SystemFunction<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>(shell32.Get(), "ShellExecuteExW");
+  const auto coInitialize = SystemFunction<HRESULT(WINAPI*)(void*)>(ole32.Get(), "CoInitialize");
+  const auto coUninitialize = SystemFunction<void(WINAPI*)()>(ole32.Get(), "CoUninitialize");
+  if (!shellExecuteEx) return Failed(cause, 0);
   // The shell may hand the start to COM objects on this thread.
-  HRESULT com = coInitialize ? coInitialize(nullptr) : E_FAIL;
+  const HRESULT com = coInitialize ? coInitialize(nullptr) : E_FAIL;
 
   SHELLEXECUTEINFOW shell = {};
   shell.cbSize = sizeof(shell);
@@ -80,14 +75,11 @@ int StartProgram(const std::wstring& program, const std::wstring& parameters,
   shell.lpParameters = parameters.c_str();
   shell.lpDirectory = shellFolder.empty() ? nullptr : shellFolder.c_str();
   shell.nShow = ShowState(mode);
-  BOOL started = shellExecuteEx ? shellExecuteEx(&shell) : FALSE;
-  if (started && shell.hProcess) CloseHandle(shell.hProcess);
-  auto coUninitialize = reinterpret_cast<void(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(ole32, "CoUninitialize")));
+  const bool started = shellExecuteEx(&shell) != FALSE;
+  const DWORD code = started ? ERROR_SUCCESS : GetLastError();
+  UniqueKernelObject process(shell.hProcess);
   if (SUCCEEDED(com) && coUninitialize) coUninitialize();
-  FreeLibrary(shell32);
-  FreeLibrary(ole32);
-  return started ? 1 : 0;
+  return started ? 1 : Failed(cause, code, 0);
 }
 
 }  // namespace norbeck

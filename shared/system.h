@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "system_error.h"
+
 namespace norbeck {
 
 // The system temporary folder in its long form, ending in a backslash; ""
-// when the long-form conversion fails.
-std::wstring TempFolder();
+// when the system cannot say or the long-form conversion fails.
+std::wstring TempFolder(SystemError* cause = nullptr);
 
 // The current local date and time as a date value (-1 outside its range).
 int32_t CurrentDateValue();

@@ -1,40 +1,26 @@
-#include <windows.h>
-
-#include <vector>
-
 #include "date_value.h"
 #include "system.h"
+#include "win32.h"
 
 namespace norbeck {
 
-typedef DWORD(WINAPI* GetLongPathNameWFn)(LPCWSTR, LPWSTR, DWORD);
-
-std::wstring TempFolder() {
-  // Sized by asking first, so a long temporary folder is never cut or
-  // written past a fixed buffer.
-  DWORD needed = GetTempPathW(0, nullptr);
-  if (needed == 0) return L"";
-  std::vector<wchar_t> shortForm(needed + 1);
-  DWORD got = GetTempPathW(static_cast<DWORD>(shortForm.size()), shortForm.data());
-  if (got == 0 || got >= shortForm.size()) return L"";
-  std::wstring result(shortForm.data(), got);
-
-  // Looked up at run time, as older systems lack it; then the short form stays.
-  HMODULE kernel = GetModuleHandleW(L"Kernel32.DLL");
-  GetLongPathNameWFn getLong =
-      kernel ? reinterpret_cast<GetLongPathNameWFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameW")))
-             : nullptr;
+std::wstring TempFolder(SystemError* cause) {
+  std::wstring result = AskText([](wchar_t* buffer, DWORD capacity) {
+    return GetTempPathW(capacity, buffer);
+  }, cause);
+  if (result.empty()) return result;
+  // Looked up by name rather than imported, as the launcher always has; if it
+  // were missing, the short form would stay.
+  typedef DWORD(WINAPI * GetLongPathNameWFn)(LPCWSTR, LPWSTR, DWORD);
+  const auto getLong = SystemFunction<GetLongPathNameWFn>(GetModuleHandleW(L"kernel32.dll"),
+                                                          "GetLongPathNameW");
   if (getLong) {
-    DWORD longNeeded = getLong(result.c_str(), nullptr, 0);
-    if (longNeeded == 0) return L"";
-    std::vector<wchar_t> longForm(longNeeded + 1);
-    DWORD longGot = getLong(result.c_str(), longForm.data(),
-                            static_cast<DWORD>(longForm.size()));
-    if (longGot == 0 || longGot >= longForm.size()) return L"";
-    result.assign(longForm.data(), longGot);
+    result = AskText([&](wchar_t* buffer, DWORD capacity) {
+      return getLong(result.c_str(), buffer, capacity);
+    }, cause);
+    if (result.empty()) return result;
   }
-  if (!result.empty() && result.back() != L'\\') result += L'\\';
+  if (result.back() != L'\\') result += L'\\';
   return result;
 }
 
@@ -46,12 +32,10 @@ int32_t CurrentDateValue() {
 }
 
 std::wstring GetEnvironment(const std::wstring& name) {
-  DWORD needed = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-  if (needed == 0) return L"";
-  std::vector<wchar_t> buffer(needed);
-  DWORD got = GetEnvironmentVariableW(name.c_str(), buffer.data(), needed);
-  if (got == 0 || got >= needed) return L"";
-  return std::wstring(buffer.data(), got);
+  // An unset variable and an empty one read the same: "".
+  return AskText([&](wchar_t* buffer, DWORD capacity) {
+    return GetEnvironmentVariableW(name.c_str(), buffer, capacity);
+  });
 }
 
 }  // namespace norbeck

@@ -2,11 +2,13 @@
 #pragma once
 #include <string>
 
+#include "system_error.h"
+
 namespace norbeck {
 
 // Writes launcherBaseName + ".build" into the current directory, replacing a
 // file (also a read-only one) of that name; a folder of that name is left
 // alone. Nonzero when the whole text was written.
-int WriteBuildInfo(const std::wstring& launcherBaseName);
+int WriteBuildInfo(const std::wstring& launcherBaseName, SystemError* cause = nullptr);
 
 }  // namespace norbeck

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher_paths.h"
+#include "system_error.h"
 
 namespace norbeck {
 
@@ -67,10 +68,12 @@ void ParseSettings(const std::string& bytes, st_settings& settings);
 std::wstring SettingsPath(const LauncherPaths& paths);
 
 // Loads the file, or writes it from the record when there is nothing to load.
-void LoadSettings(const std::wstring& path, st_settings& settings);
+// A file that cannot be read leaves the record as it was.
+void LoadSettings(const std::wstring& path, st_settings& settings, SystemError* cause = nullptr);
 
 // Writes a complete new file beside the old one and only then replaces it,
 // so a failed write never leaves an empty or cut settings file. 1 or 0.
-int SaveSettings(const std::wstring& path, const st_settings& settings);
+int SaveSettings(const std::wstring& path, const st_settings& settings,
+                 SystemError* cause = nullptr);
 
 }  // namespace norbeck

@@ -1,4 +1,5 @@
-#include <windows.h>
+#include "win32.h"
+
 #include <bcrypt.h>
 #include <cpuid.h>
 
@@ -10,17 +11,6 @@
 namespace norbeck {
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                      nullptr, nullptr);
-  return out;
-}
 
 // Fills `digest`; false when the provider is unavailable.
 bool Md5Digest(const std::string& bytes, unsigned char (&digest)[16]) {
@@ -41,8 +31,6 @@ bool Md5Digest(const std::string& bytes, unsigned char (&digest)[16]) {
   return ok;
 }
 
-typedef LONG(WINAPI* RtlGetVersionFn)(OSVERSIONINFOEXW*);
-
 // Deprecated in the SDK headers, yet the platform id comes only from here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -54,7 +42,7 @@ bool AskVersion(OSVERSIONINFOW* info) { return GetVersionExW(info) != FALSE; }
 std::wstring Md5Text(const std::wstring& text) {
   unsigned char digest[16] = {};
   // Without the provider the digest stays zero: the descriptor keeps its layout.
-  Md5Digest(Utf8(text), digest);
+  Md5Digest(BytesFromWide(text), digest);
   std::wstring out;
   for (unsigned char byte : digest) {
     out += L"0123456789abcdef"[byte >> 4];
@@ -64,12 +52,14 @@ std::wstring Md5Text(const std::wstring& text) {
 }
 
 std::wstring UserLanguage() {
-  int needed = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, nullptr, 0);
-  if (needed <= 0) return L"";
-  std::vector<wchar_t> buffer(static_cast<size_t>(needed));
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, buffer.data(), needed) <= 0)
-    return L"";
-  return std::wstring(buffer.data());
+  // GetLocaleInfoW counts the terminating zero in what it wrote.
+  return AskText([](wchar_t* buffer, DWORD capacity) {
+    const int got = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, buffer,
+                                   static_cast<int>(capacity));
+    if (got > 0) return static_cast<DWORD>(got - 1);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return DWORD(0);
+    return static_cast<DWORD>(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO639LANGNAME, nullptr, 0));
+  });
 }
 
 OsVersionFacts QueryOsVersion() {
@@ -83,13 +73,10 @@ OsVersionFacts QueryOsVersion() {
   facts.known = true;
   if (basic.dwPlatformId != VER_PLATFORM_WIN32_NT) return facts;
 
-  // Looked up by name: GetVersionExW lies to programs without a manifest, and
-  // RtlGetVersion is absent from the oldest systems.
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  RtlGetVersionFn rtlGetVersion =
-      ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                  reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-            : nullptr;
+  // GetVersionExW answers what the manifest declares, RtlGetVersion what
+  // runs. ntdll has no import library among ours, hence the lookup by name.
+  const auto rtlGetVersion = SystemFunction<LONG(WINAPI*)(OSVERSIONINFOEXW*)>(
+      GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
   OSVERSIONINFOEXW exact = {};
   exact.dwOSVersionInfoSize = sizeof exact;
   if (rtlGetVersion && rtlGetVersion(&exact) == 0) {
@@ -137,14 +124,7 @@ std::wstring ProcessorName() {
     const unsigned int regs[4] = {eax, ebx, ecx, edx};
     std::memcpy(brand + 16 * leaf, regs, sizeof regs);
   }
-  const std::string text = TrimBrandString(brand);
-  if (text.empty()) return L"";
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0);
-  if (size <= 0) return L"";
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
-  return out;
+  return WideFromBytes(TrimBrandString(brand), CP_ACP);
 }
 
 int ProcessorCount() {

@@ -8,7 +8,7 @@
 namespace norbeck {
 
 // The MD5 text of a wide text. Injected, so the rules stay portable while the
-// digest itself comes from the platform's CNG (identity_win.cpp).
+// digest itself comes from the platform's CNG (machine_facts_win.cpp).
 using Md5TextFn = std::wstring (*)(const std::wstring& text);
 
 // Pads with leading "0" or keeps the first `width` characters.

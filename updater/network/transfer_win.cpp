@@ -1,4 +1,5 @@
-#include <windows.h>
+#include "win32.h"
+
 #include <wincrypt.h>
 #define SECURITY_WIN32
 #include <schannel.h>
@@ -11,12 +12,31 @@
 #include <string>
 
 #include "fs.h"
-#include "text_convert.h"
 #include "update_query.h"
 
 namespace norbeck {
 
 namespace {
+
+struct CurlKind {
+  using Handle = CURL*;
+  static CURL* Invalid() { return nullptr; }
+  static bool Close(CURL* curl) {
+    curl_easy_cleanup(curl);
+    return true;
+  }
+};
+using UniqueCurl = Owned<CurlKind>;
+
+struct CurlUrlKind {
+  using Handle = CURLU*;
+  static CURLU* Invalid() { return nullptr; }
+  static bool Close(CURLU* url) {
+    curl_url_cleanup(url);
+    return true;
+  }
+};
+using UniqueCurlUrl = Owned<CurlUrlKind>;
 
 const char kUserAgent[] = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
 const size_t kAnswerStartBytes = 512 * 1024;
@@ -28,17 +48,16 @@ std::wstring CurrentHost(CURL* curl) {
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
     return std::wstring();
   std::wstring host;
-  CURLU* parsed = curl_url();
+  const UniqueCurlUrl parsed(curl_url());
   char* part = nullptr;
-  if (parsed && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+  if (parsed && curl_url_set(parsed.Get(), CURLUPART_URL, effective, 0) == CURLUE_OK &&
+      curl_url_get(parsed.Get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {
     std::string h(part);
     // "host." names the same host; certificates never carry the final dot.
     if (!h.empty() && h.back() == '.') h.pop_back();
-    host = FromUtf8(h.data(), h.size());
+    host = WideFromBytes(h);
   }
   curl_free(part);
-  curl_url_cleanup(parsed);
   return host;
 }
 
@@ -94,12 +113,15 @@ int CheckServer(void* clientp, char*, char*, int, int) {
   return trusted ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
-CURL* OpenTransfer(const std::wstring& url, curl_write_callback write, void* data) {
+// Refusing to run without the checks is safer than running without them: a
+// transfer any option of which cannot be set is not opened.
+UniqueCurl OpenTransfer(const std::wstring& url, curl_write_callback write, void* data) {
   static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialized) return nullptr;
-  CURL* curl = curl_easy_init();
-  if (!curl) return nullptr;
-  const std::string address = ToCodePage(url, CP_ACP);
+  if (!initialized) return UniqueCurl();
+  UniqueCurl transfer(curl_easy_init());
+  CURL* curl = transfer.Get();
+  if (!curl) return transfer;
+  const std::string address = BytesFromWide(url, CP_ACP);
   bool ok = curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
@@ -114,12 +136,8 @@ CURL* OpenTransfer(const std::wstring& url, curl_write_callback write, void* dat
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, data) == CURLE_OK;
-  if (!ok) {
-    // Refusing to run without the checks is safer than running without them.
-    curl_easy_cleanup(curl);
-    return nullptr;
-  }
-  return curl;
+  if (!ok) transfer.Reset();
+  return transfer;
 }
 
 size_t CollectAnswer(char* piece, size_t, size_t size, void* userdata) {
@@ -138,6 +156,7 @@ struct Download {
   HANDLE file;
   uint64_t received;
   uint64_t maxBytes;
+  DWORD writeError;  // why the last piece could not be written
 };
 
 size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
@@ -145,9 +164,14 @@ size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
   // A server may send no length, or a wrong one: the bytes that arrive count.
   if (size > download->maxBytes - download->received) return 0;
   DWORD written = 0;
-  if (!WriteFile(download->file, piece, static_cast<DWORD>(size), &written, nullptr) ||
-      written != size)
+  if (!WriteFile(download->file, piece, static_cast<DWORD>(size), &written, nullptr)) {
+    download->writeError = GetLastError();
     return 0;
+  }
+  if (written != size) {
+    download->writeError = ERROR_DISK_FULL;  // a short write carries no error of its own
+    return 0;
+  }
   download->received += size;
   return size;
 }
@@ -167,21 +191,14 @@ std::wstring FetchText(const std::wstring& url) {
   } catch (const std::bad_alloc&) {
     return std::wstring();
   }
-  CURL* curl = OpenTransfer(url, CollectAnswer, &body);
-  if (!curl) return std::wstring();
-  const CURLcode result = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  if (result != CURLE_OK) return std::wstring();
+  const UniqueCurl transfer = OpenTransfer(url, CollectAnswer, &body);
+  if (!transfer || curl_easy_perform(transfer.Get()) != CURLE_OK) return std::wstring();
   const size_t zero = body.find('\0');
-  return FromUtf8(body.data(), zero == std::string::npos ? body.size() : zero);
+  return WideFromBytes(body.data(), zero == std::string::npos ? body.size() : zero);
 }
 
-namespace {
-
-
-}  // namespace
-
-void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_t maxBytes) {
+void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_t maxBytes,
+                      SystemError* cause) {
   // A name planted before the download (a hard link to another file, a link)
   // is removed, never written through; only a file created here is used. A
   // name that cannot be removed without harm to what it leads to is left
@@ -189,42 +206,40 @@ void* DownloadPackage(const std::wstring& url, const std::wstring& path, uint64_
   if (NameLeadsElsewhere(path)) return nullptr;
   if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
       GetLastError() != ERROR_PATH_NOT_FOUND)
-    return nullptr;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                            nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return Failed(cause, nullptr);
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return Failed(cause, nullptr);
   // Marked for deletion until the caller decides to keep it: a transfer that
   // fails, or a process that is killed, leaves no package behind.
-  const bool pending = MarkForDeletion(file, true);
+  const bool pending = MarkForDeletion(file.Get(), true);
+  Download download{file.Get(), 0, maxBytes, ERROR_SUCCESS};
   CURLcode result = CURLE_FAILED_INIT;
-  Download download{file, 0, maxBytes};
-  if (CURL* curl = OpenTransfer(url, WritePiece, &download)) {
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-    result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+  if (const UniqueCurl transfer = OpenTransfer(url, WritePiece, &download)) {
+    curl_easy_setopt(transfer.Get(), CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    curl_easy_setopt(transfer.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    result = curl_easy_perform(transfer.Get());
   }
-  if (result != CURLE_OK) {
-    CloseHandle(file);
-    if (!pending) DeleteFileW(path.c_str());
-    return nullptr;
-  }
-  return file;
+  if (result == CURLE_OK) return file.Release();
+  file.Reset();
+  if (!pending) DeleteFileW(path.c_str());
+  // Only a failed write is the system's; a refused or broken transfer is not.
+  return Failed(cause, download.writeError, nullptr);
 }
 
 void ClosePackage(void* package, const std::wstring& path, bool keep) {
   if (!package) return;
-  HANDLE file = static_cast<HANDLE>(package);
+  UniqueFile file(static_cast<HANDLE>(package));
   // Deleting through the handle removes the file that was downloaded, whatever
   // may stand under its name by then.
-  const bool marked = MarkForDeletion(file, !keep);
-  CloseHandle(file);
+  const bool marked = MarkForDeletion(file.Get(), !keep);
+  file.Reset();
   if (!keep && !marked) DeleteFileForced(path);
 }
 
-int DownloadFile(const std::wstring& url, const std::wstring& path) {
-  void* package = DownloadPackage(url, path, kMaxPackageBytes);
+int DownloadFile(const std::wstring& url, const std::wstring& path, SystemError* cause) {
+  void* package = DownloadPackage(url, path, kMaxPackageBytes, cause);
   if (!package) return 0;
   ClosePackage(package, path, true);
   return 1;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system_error.h"
+
 namespace norbeck {
 
 // Bounds of every transfer, chosen for a user on a slow line: the TLS
@@ -31,7 +33,7 @@ std::wstring FetchText(const std::wstring& url);
 
 // Stores the body in `path` (created or replaced); 1 when the transfer
 // completed, otherwise 0 and the file is deleted.
-int DownloadFile(const std::wstring& url, const std::wstring& path);
+int DownloadFile(const std::wstring& url, const std::wstring& path, SystemError* cause = nullptr);
 
 // Downloads into a new file at `path` (whatever stood there is removed first,
 // not written through) and returns it still open (a Windows HANDLE), denying
@@ -39,7 +41,7 @@ int DownloadFile(const std::wstring& url, const std::wstring& path);
 // `maxBytes`; then no file is left. Until ClosePackage keeps it, the file is
 // deleted when its handle is closed, also when the process is killed.
 void* DownloadPackage(const std::wstring& url, const std::wstring& path,
-                      uint64_t maxBytes = kMaxPackageBytes);
+                      uint64_t maxBytes = kMaxPackageBytes, SystemError* cause = nullptr);
 
 // Closes a package from DownloadPackage, keeping the file or deleting it.
 void ClosePackage(void* package, const std::wstring& path, bool keep);

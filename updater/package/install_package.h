@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system_error.h"
+
 namespace norbeck {
 
 // Ceiling on the bytes unpacked from one package. A launcher package may carry
@@ -16,8 +18,11 @@ constexpr uint64_t kMaxUnpackedBytes = uint64_t(4) << 30;
 // archive below it. Returns how many files were written completely; folder
 // entries, skipped entries and failed entries do not count. An existing file
 // is replaced only by a complete new copy. The package is opened denying
-// writes and deletion to others for the whole installation.
-int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder);
+// writes and deletion to others for the whole installation. The cause is
+// given when nothing could be installed because the package or the target
+// could not be opened; an entry that fails is skipped, as the count shows.
+int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder,
+                   SystemError* cause = nullptr);
 
 // The same, reading the archive from an open file (a Windows HANDLE with read
 // access, read from its start), so that the file that was checked is the file
@@ -25,6 +30,7 @@ int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFo
 // passed; the entry that would pass it leaves nothing behind and the walk ends
 // there.
 int InstallPackageFromFile(void* package, const std::wstring& targetFolder,
-                           uint64_t maxUnpackedBytes = kMaxUnpackedBytes);
+                           uint64_t maxUnpackedBytes = kMaxUnpackedBytes,
+                           SystemError* cause = nullptr);
 
 }  // namespace norbeck

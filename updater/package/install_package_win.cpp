@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "win32.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -35,14 +35,10 @@ constexpr wchar_t kTempSuffix[] = L".tmp";
 
 // The platform's own resolution: "/" as "\", "." and ".." applied, trailing
 // dots and spaces dropped, exactly as CreateFileW would see the path.
-std::wstring FullPath(const std::wstring& path) {
-  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return L"";
-  std::wstring full(size, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return L"";
-  full.resize(length);
-  return full;
+std::wstring FullPath(const std::wstring& path, SystemError* cause = nullptr) {
+  return AskText([&](wchar_t* buffer, DWORD capacity) {
+    return GetFullPathNameW(path.c_str(), capacity, buffer, nullptr);
+  }, cause);
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
@@ -91,30 +87,25 @@ bool RenameOver(HANDLE file, const std::wstring& destination) {
 
 // Folders are held with read access and without delete sharing, so while the
 // installation holds one it cannot be renamed, removed or replaced by a link.
-HANDLE OpenFolder(const std::wstring& path, bool followLink) {
-  return CreateFileW(ApiPath(path).c_str(),
+UniqueFile OpenFolder(const std::wstring& path, bool followLink) {
+  return UniqueFile(CreateFileW(ApiPath(path).c_str(),
                      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                     nullptr);
+                     nullptr));
 }
 
 // The folders below the target that the installation writes into, opened one
 // by one from the target down and held while their files are written.
 class TargetTree {
  public:
-  ~TargetTree() {
-    Release(0);
-    if (root_ != INVALID_HANDLE_VALUE) CloseHandle(root_);
-  }
-
   // `fullTarget` ends with a backslash. The target itself may be reached
   // through a link; what lies below it may not.
-  bool Open(const std::wstring& fullTarget) {
+  bool Open(const std::wstring& fullTarget, SystemError* cause) {
     rootPath_ = fullTarget;
     root_ = OpenFolder(fullTarget, true);
-    if (root_ == INVALID_HANDLE_VALUE) return false;
-    const std::wstring final = FinalPathOf(root_);
+    if (!root_) return Failed(cause, false);
+    const std::wstring final = FinalPathOf(root_.Get());
     if (!final.empty()) rootFinal_ = final + L"\\";
     return true;
   }
@@ -133,26 +124,25 @@ class TargetTree {
     }
     size_t keep = 0;
     while (keep < held_.size() && keep < parts.size() && held_[keep].name == parts[keep]) ++keep;
-    Release(keep);
+    // Released from the deepest folder up.
+    while (held_.size() > keep) held_.pop_back();
     std::wstring path = rootPath_;
     for (size_t i = 0; i < keep; ++i) path += parts[i] + L"\\";
     for (size_t i = keep; i < parts.size(); ++i) {
       path += parts[i];
-      HANDLE folder = OpenFolder(path, false);
-      if (folder == INVALID_HANDLE_VALUE) {
+      UniqueFile folder = OpenFolder(path, false);
+      if (!folder) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
         CreateDirectoryW(ApiPath(path).c_str(), nullptr);
         folder = OpenFolder(path, false);
-        if (folder == INVALID_HANDLE_VALUE) return false;
+        if (!folder) return false;
       }
       DWORD attributes = 0;
-      if (!AttributesOf(folder, &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          !ReachedAsNamed(folder, path)) {
-        CloseHandle(folder);
+      if (!AttributesOf(folder.Get(), &attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          !ReachedAsNamed(folder.Get(), path))
         return false;
-      }
-      held_.push_back({parts[i], folder});
+      held_.push_back({parts[i], std::move(folder)});
       path += L"\\";
     }
     return true;
@@ -163,34 +153,25 @@ class TargetTree {
   // or reparse point is refused, as are read-only, hidden and system files,
   // which Windows would not replace (Wine running as root would).
   bool MayReplace(const std::wstring& path) const {
-    HANDLE file = CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const UniqueFile file(CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
     // Nothing there, or nothing we may look at: the rename itself will tell.
-    if (file == INVALID_HANDLE_VALUE) return true;
+    if (!file) return true;
     DWORD attributes = 0;
-    const bool replaceable =
-        AttributesOf(file, &attributes) &&
-        !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                        FILE_ATTRIBUTE_DIRECTORY)) &&
-        ReachedAsNamed(file, path);
-    CloseHandle(file);
-    return replaceable;
+    return AttributesOf(file.Get(), &attributes) &&
+           !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_DIRECTORY)) &&
+           ReachedAsNamed(file.Get(), path);
   }
 
  private:
   struct Held {
     std::wstring name;
-    HANDLE handle;
+    UniqueFile handle;
   };
-
-  void Release(size_t keep) {
-    while (held_.size() > keep) {
-      CloseHandle(held_.back().handle);
-      held_.pop_back();
-    }
-  }
 
   // The attributes of an object opened without following links; false for a
   // link (a junction, a symbolic link: a reparse point that names another
@@ -221,7 +202,7 @@ class TargetTree {
 
   std::wstring rootPath_;
   std::wstring rootFinal_;
-  HANDLE root_ = INVALID_HANDLE_VALUE;
+  UniqueFile root_;
   std::vector<Held> held_;
 };
 
@@ -242,9 +223,10 @@ void RemoveLeftTemporaries(const std::wstring& fullTarget) {
     const std::wstring folder = folders.back();
     folders.pop_back();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(ApiPath(folder + L"*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) continue;
+    const UniqueFind search(FindFirstFileExW(ApiPath(folder + L"*").c_str(), FindExInfoBasic,
+                                             &found, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+    if (!search) continue;
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -253,26 +235,24 @@ void RemoveLeftTemporaries(const std::wstring& fullTarget) {
         folders.push_back(folder + name + L"\\");
       else if (IsTempName(name) && !NameLeadsElsewhere(folder + name))
         DeleteFileW(ApiPath(folder + name).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
   }
 }
 
 // A fresh file beside the destination, so the final rename stays on one
 // volume. Opened without sharing: nobody else writes, renames or deletes it.
-HANDLE CreateTempBeside(const std::wstring& folder, std::wstring* tempPath) {
+UniqueFile CreateTempBeside(const std::wstring& folder, std::wstring* tempPath) {
   static unsigned counter = 0;
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 16; ++attempt) {
     *tempPath = folder + kTempStem + NumberText(pid, 16) + L"-" + NumberText(++counter, 16) +
                 kTempSuffix;
-    HANDLE file = CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
-    if (file != INVALID_HANDLE_VALUE) return file;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    UniqueFile file(CreateFileW(ApiPath(*tempPath).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+    if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
-  return INVALID_HANDLE_VALUE;
+  return UniqueFile();
 }
 
 enum class Extracted { kWritten, kFailed, kCeilingReached };
@@ -291,9 +271,9 @@ Extracted ExtractFile(archive* package, archive_entry* entry, const TargetTree& 
   if (!tree.MayReplace(destination)) return Extracted::kFailed;
 
   std::wstring tempPath;
-  HANDLE file = CreateTempBeside(FolderOfPath(destination), &tempPath);
-  if (file == INVALID_HANDLE_VALUE) return Extracted::kFailed;
-  const bool pending = MarkForDeletion(file, true);
+  UniqueFile file = CreateTempBeside(FolderOfPath(destination), &tempPath);
+  if (!file) return Extracted::kFailed;
+  const bool pending = MarkForDeletion(file.Get(), true);
   bool complete = true;
   bool ceiling = false;
   for (;;) {
@@ -311,17 +291,17 @@ Extracted ExtractFile(archive* package, archive_entry* entry, const TargetTree& 
     }
     *unpacked += static_cast<uint64_t>(got);
     DWORD written = 0;
-    if (!WriteFile(file, buffer, static_cast<DWORD>(got), &written, nullptr) ||
+    if (!WriteFile(file.Get(), buffer, static_cast<DWORD>(got), &written, nullptr) ||
         written != static_cast<DWORD>(got)) {
       complete = false;
       break;
     }
   }
   if (complete) {
-    complete = (!pending || MarkForDeletion(file, false)) && RenameOver(file, destination);
-    if (!complete && pending) MarkForDeletion(file, true);
+    complete = (!pending || MarkForDeletion(file.Get(), false)) && RenameOver(file.Get(), destination);
+    if (!complete && pending) MarkForDeletion(file.Get(), true);
   }
-  if (!CloseHandle(file)) complete = false;
+  if (!file.Close()) complete = false;
   if (!complete && !pending) DeleteFileW(ApiPath(tempPath).c_str());
   if (ceiling) return Extracted::kCeilingReached;
   return complete ? Extracted::kWritten : Extracted::kFailed;
@@ -367,37 +347,43 @@ la_int64_t SkipAhead(archive*, void* data, la_int64_t request) {
   return move.QuadPart;
 }
 
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
+struct ArchiveKind {
+  using Handle = archive*;
+  static archive* Invalid() { return nullptr; }
+  static bool Close(archive* a) { return archive_read_free(a) == ARCHIVE_OK; }
 };
+using UniqueArchive = Owned<ArchiveKind>;
 
-int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked) {
-  const std::wstring fullTarget = FullPath(target);
+int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked,
+            SystemError* cause) {
+  const std::wstring fullTarget = FullPath(target, cause);
   if (fullTarget.empty()) return 0;
   const std::wstring root = WithTrailingBackslash(fullTarget);
 
   LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(packageFile, start, nullptr, FILE_BEGIN)) return 0;
+  if (!SetFilePointerEx(packageFile, start, nullptr, FILE_BEGIN)) return Failed(cause, 0);
   PackageSource source{packageFile, std::unique_ptr<char[]>(new (std::nothrow) char[kArchiveBlockSize])};
   if (!source.block) return 0;
-  std::unique_ptr<archive, ArchiveCloser> package(archive_read_new());
+  const UniqueArchive reader(archive_read_new());
+  archive* package = reader.Get();
   if (!package) return 0;
-  archive_read_support_format_zip(package.get());
-  archive_read_set_read_callback(package.get(), ReadBlock);
-  archive_read_set_seek_callback(package.get(), SeekTo);
-  archive_read_set_skip_callback(package.get(), SkipAhead);
-  archive_read_set_callback_data(package.get(), &source);
-  if (archive_read_open1(package.get()) != ARCHIVE_OK) return 0;
+  archive_read_support_format_zip(package);
+  archive_read_set_read_callback(package, ReadBlock);
+  archive_read_set_seek_callback(package, SeekTo);
+  archive_read_set_skip_callback(package, SkipAhead);
+  archive_read_set_callback_data(package, &source);
+  // Not a ZIP archive (an error page stored as the package): not the system's.
+  if (archive_read_open1(package) != ARCHIVE_OK) return 0;
 
   TargetTree tree;
-  if (!tree.Open(root)) return 0;
+  if (!tree.Open(root, cause)) return 0;
   RemoveLeftTemporaries(root);
 
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
   uint64_t unpacked = 0;
   int count = 0;
   archive_entry* entry = nullptr;
-  while (archive_read_next_header(package.get(), &entry) == ARCHIVE_OK) {
+  while (archive_read_next_header(package, &entry) == ARCHIVE_OK) {
     const wchar_t* rawName = archive_entry_pathname_w(entry);
     if (!rawName || !*rawName) continue;
     const std::wstring name = rawName;
@@ -424,7 +410,7 @@ int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked
     if (!tree.Reach(FolderOfPath(destination).substr(root.size()))) continue;
     if (isFolder) continue;
     const Extracted result =
-        ExtractFile(package.get(), entry, tree, destination, buffer.get(), &unpacked, maxUnpacked);
+        ExtractFile(package, entry, tree, destination, buffer.get(), &unpacked, maxUnpacked);
     if (result == Extracted::kWritten) ++count;
     if (result == Extracted::kCeilingReached) break;
   }
@@ -434,24 +420,23 @@ int Install(HANDLE packageFile, const std::wstring& target, uint64_t maxUnpacked
 }  // namespace
 
 int InstallPackageFromFile(void* package, const std::wstring& targetFolder,
-                           uint64_t maxUnpackedBytes) {
+                           uint64_t maxUnpackedBytes, SystemError* cause) {
   const std::wstring target = WithTrailingBackslash(targetFolder);
   CreateFolderChain(target);
   if (!package || package == INVALID_HANDLE_VALUE) return 0;
-  return Install(static_cast<HANDLE>(package), target, maxUnpackedBytes);
+  return Install(static_cast<HANDLE>(package), target, maxUnpackedBytes, cause);
 }
 
-int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder) {
+int InstallPackage(const std::wstring& packagePath, const std::wstring& targetFolder,
+                   SystemError* cause) {
   const std::wstring target = WithTrailingBackslash(targetFolder);
   CreateFolderChain(target);
   // Read sharing only: nobody can change or replace the package while it is
   // being installed.
-  HANDLE file = CreateFileW(ApiPath(packagePath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  const int count = Install(file, target, kMaxUnpackedBytes);
-  CloseHandle(file);
-  return count;
+  const UniqueFile file(CreateFileW(ApiPath(packagePath).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return Failed(cause, 0);
+  return Install(file.Get(), target, kMaxUnpackedBytes, cause);
 }
 
 }  // namespace norbeck
