@@ -1,6 +1,6 @@
 #include "build_info.h"
 #include "fs.h"
-#include "identity/product_info.h"
+#include "product_info.h"
 #include "win32.h"
 
 namespace norbeck {
