@@ -10,7 +10,7 @@
 #include "process.h"
 #include "system.h"
 #include "updater_image.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

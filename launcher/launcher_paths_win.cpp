@@ -1,6 +1,6 @@
 #include "launcher_paths.h"
 #include "system.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

@@ -1,6 +1,6 @@
 #include "fs.h"
 #include "path_text.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

@@ -1,7 +1,7 @@
 // One owning type per kind of handle: it closes what it holds exactly once,
 // on every path out of a function, so no early return can leak a handle or
 // close one twice. Needs no Windows; the kinds are described where their
-// close function is known (win32.h, the archive and transfer code).
+// close function is known (edge_win.h, the archive and transfer code).
 #pragma once
 #include <utility>
 

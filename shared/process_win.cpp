@@ -1,4 +1,4 @@
-#include "win32.h"
+#include "edge_win.h"
 
 #include <objbase.h>
 #include <shellapi.h>

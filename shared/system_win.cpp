@@ -1,6 +1,6 @@
 #include "date_value.h"
 #include "system.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

@@ -1,7 +1,7 @@
 #include "build_info.h"
 #include "fs.h"
-#include "identity/product_info.h"
-#include "win32.h"
+#include "product_info.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

@@ -3,7 +3,7 @@
 #include "fs.h"
 #include "path_text.h"
 #include "settings.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 

@@ -1,4 +1,4 @@
-#include "win32.h"
+#include "edge_win.h"
 
 #include <bcrypt.h>
 #include <cpuid.h>

@@ -82,7 +82,7 @@ TEST(IdentityPlatform, LauncherUrlMatchesTheFactsThePlatformReports) {
   f.processorCount = static_cast<int>(Number(facts, "processors"));
   EXPECT_GE(f.processorCount, 1);
 
-  const std::wstring descriptor = norbeck::ClientDescriptor(f, L"23.217.1165", norbeck::Md5Text);
+  const std::wstring descriptor = norbeck::ClientDescriptor(f, NORBECK_BUILD_VERSION_WTEXT, norbeck::Md5Text);
   const std::wstring expected =
       norbeck::UpdateUrl(norbeck::SiteBaseUrl(), L"0bc8a54c", descriptor, norbeck::Md5Text);
   EXPECT_EQ(url, Narrow(expected)) << "probe saw:\n"

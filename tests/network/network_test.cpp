@@ -349,14 +349,8 @@ void ExpectOutcome(const char* name, bool installed, const std::wstring& target,
     return;
   }
   EXPECT_EQ(Requests(server, packageRoute), 1) << name;
-#ifdef NORBECK_HAVE_INSTALL_PACKAGE
   EXPECT_TRUE(files == kPackageFiles) << name << ": " << files.size() << " entries installed";
   EXPECT_FALSE(Exists(package)) << name << ": an installed package is deleted";
-#else
-  // Without the installer nothing is installed, so the package stays.
-  EXPECT_TRUE(files.empty()) << name;
-  EXPECT_TRUE(Exists(package)) << name;
-#endif
 }
 
 struct QueryCase {

@@ -3,7 +3,7 @@
 #include "install_package.h"
 #include "update_answer.h"
 #include "update_query.h"
-#include "win32.h"
+#include "edge_win.h"
 
 namespace norbeck {
 
