@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "edge_win.h"
 #include "path_text.h"
 
 namespace testing_support {
@@ -15,21 +16,9 @@ static std::wstring Api(const std::wstring& p) { return norbeck::ApiPath(p); }
 
 const wchar_t* const kUnset = L"\x01";
 
-std::wstring Widen(const std::string& s) {
-  if (s.empty()) return L"";
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-  std::wstring w(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
-  return w;
-}
+std::wstring Widen(const std::string& s) { return norbeck::WideFromBytes(s); }
 
-std::string Narrow(const std::wstring& w) {
-  if (w.empty()) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-  std::string s(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
-  return s;
-}
+std::string Narrow(const std::wstring& w) { return norbeck::BytesFromWide(w); }
 
 std::wstring FromUnix(const std::string& unixPath) {
   std::wstring w = L"Z:" + Widen(unixPath);
@@ -215,6 +204,20 @@ static SeenMessage ReadAndClose(HWND box) {
   return m;
 }
 
+// The programs under test get the null device as their standard handles.
+// Under Wine a child otherwise keeps the Unix descriptors of the test itself,
+// and so does everything it starts (the updater, the console host of a hidden
+// program): one of them still running after the test holds ctest's output
+// pipe open, and ctest waits for it until the test's time is up.
+static HANDLE NullDevice() {
+  static HANDLE device = [] {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, OPEN_EXISTING, 0, nullptr);
+  }();
+  return device;
+}
+
 std::vector<RunResult> RunProgramsTogether(const std::wstring& exe, const std::wstring& arguments,
                                            const std::wstring& workingFolder,
                                            const EnvChanges& env, int count, double seconds) {
@@ -230,8 +233,14 @@ std::vector<RunResult> RunProgramsTogether(const std::wstring& exe, const std::w
     cmd.push_back(0);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
+    const HANDLE null = NullDevice();
+    const bool quiet = null != INVALID_HANDLE_VALUE;
+    if (quiet) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = si.hStdOutput = si.hStdError = null;
+    }
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, quiet ? TRUE : FALSE,
                         CREATE_UNICODE_ENVIRONMENT, block.data(),
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
       continue;
