@@ -107,7 +107,9 @@ TEST(FullDiskUpdate, InstallationOntoAVolumeThatFillsUp) {
     const std::wstring target = volume + L"Cura\\";
     ASSERT_TRUE(MakeFolders(target + L"sub\\"));
     for (const auto& [name, bytes] : oldFiles) {
-      if (bytes != "<dir>") ASSERT_TRUE(WriteBytes(target + name, bytes));
+      if (bytes != "<dir>") {
+        ASSERT_TRUE(WriteBytes(target + name, bytes));
+      }
     }
     if (round.leave >= 0) FillLeaving(volume, round.leave);
     RemoveTree(temp);
