@@ -52,20 +52,18 @@ using UniqueModule = Owned<ModuleKind>;
 // Stores the last error as the cause (see system_error.h) and returns
 // `result`, so a failing path reads `return Failed(cause, 0);`. Owned handles
 // are closed after the return value is made, so their clean-up cannot change
-// the code first.
+// the code first. A code of 0 (the refusal was not the system's) is not
+// stored.
 template <typename T>
-T Failed(SystemError* cause, T result) {
-  const DWORD code = GetLastError();
-  if (cause) cause->code = code;
+T Failed(SystemError* cause, DWORD code, T result) {
+  if (cause && code != ERROR_SUCCESS) cause->code = code;
   return result;
 }
 
-// The same with a code read earlier, for failures whose clean-up runs before
-// the return.
+// The same with the last error read now.
 template <typename T>
-T Failed(SystemError* cause, DWORD code, T result) {
-  if (cause) cause->code = code;
-  return result;
+T Failed(SystemError* cause, T result) {
+  return Failed(cause, GetLastError(), result);
 }
 
 // ---- Ask the size, allocate, ask again --------------------------------------
@@ -73,9 +71,9 @@ T Failed(SystemError* cause, DWORD code, T result) {
 // For the calls that return the text's length when it fit and the size they
 // need (with the terminating zero) when it did not, 0 on failure:
 // GetTempPathW, GetLongPathNameW, GetEnvironmentVariableW, GetFullPathNameW,
-// GetFinalPathNameByHandleW, GetSystemDirectoryW. `ask(buffer, capacity)` makes the call. The text
-// may grow between two calls (a variable set by another thread), hence a few
-// rounds. "" with the cause when the call fails.
+// GetFinalPathNameByHandleW, GetSystemDirectoryW. `ask(buffer, capacity)`
+// makes the call. The text may grow between two calls (a variable set by
+// another thread), hence a few rounds. "" with the cause when the call fails.
 typedef DWORD (*AskFunction)(void* context, wchar_t* buffer, DWORD capacity);
 std::wstring AskTextWith(AskFunction ask, void* context, SystemError* cause);
 
