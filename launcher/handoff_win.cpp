@@ -43,10 +43,7 @@ bool RemoveOldImage(const std::wstring& api, SystemError* cause) {
     DWORD attributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(api.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
   }
-  FILE_DISPOSITION_INFO dispose = {TRUE};
-  return SetFileInformationByHandle(old.Get(), FileDispositionInfo, &dispose, sizeof dispose)
-             ? true
-             : Failed(cause, false);
+  return MarkForDeletion(old.Get(), true) ? true : Failed(cause, false);
 }
 
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -103,8 +100,7 @@ int32_t WriteAndHoldStoredImage(const std::wstring& path, const unsigned char* s
     const DWORD code = written != size && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
                                                                          : GetLastError();
     // A short write (a full disk) must not leave a cut program to be started.
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+    MarkForDeletion(file.Get(), true);
     return Failed(cause, code, -2);
   }
   // Starting a program opens its file without write sharing, which the

@@ -37,6 +37,12 @@ int DeleteFileForced(const std::wstring& path, SystemError* cause = nullptr);
 // the extended prefix or a trailing backslash; "" when it cannot tell.
 std::wstring FinalPathOf(void* handle, SystemError* cause = nullptr);
 
+// Marks an open file (a HANDLE opened with DELETE access) to be deleted when
+// its last handle closes, or takes the mark back: a file written in steps
+// never outlives a failure or a killed process half done. False when the
+// system refuses.
+bool MarkForDeletion(void* file, bool remove);
+
 // True when the name at `path` leads somewhere else than the folder it stands
 // in plus the name, i.e. it is a link. Windows deletes a link itself, but
 // Wine 8 shows a Unix symbolic link to a file only this way and deletes the

@@ -82,6 +82,12 @@ int DeleteFileForced(const std::wstring& path, SystemError* cause) {
   return DeleteFileW(p.c_str()) ? 1 : Failed(cause, 0);
 }
 
+bool MarkForDeletion(void* file, bool remove) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != FALSE;
+}
+
 std::wstring FinalPathOf(void* handle, SystemError* cause) {
   std::wstring path = AskText([&](wchar_t* buffer, DWORD capacity) {
     return GetFinalPathNameByHandleW(handle, buffer, capacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);

@@ -176,12 +176,6 @@ size_t WritePiece(char* piece, size_t, size_t size, void* userdata) {
   return size;
 }
 
-bool MarkForDeletion(HANDLE file, bool remove) {
-  FILE_DISPOSITION_INFO info = {};
-  info.DeleteFile = remove ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
-}
-
 }  // namespace
 
 std::wstring FetchText(const std::wstring& url) {

@@ -62,12 +62,6 @@ std::wstring NtName(const std::wstring& fullPath) {
   return L"\\??\\" + fullPath;
 }
 
-bool MarkForDeletion(HANDLE file, bool remove) {
-  FILE_DISPOSITION_INFO info = {};
-  info.DeleteFile = remove ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
-}
-
 // Renames the open file over `destination`. The destination's directory entry
 // is replaced, so a link that stands there is replaced too, never written
 // through.
